@@ -1,0 +1,150 @@
+// Shared helpers of the vehicle model, the loader and the driver: numeric, flag and chance
+// tests, text and number parsing, the process-wide loader status and the random generator.
+#pragma once
+
+#include <cassert>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// A fixed array indexed from First to Last, so tables keep the numbering of the file format
+// (coupler ends 1..2, brake positions -1..10). Out-of-range indices stop debug builds.
+template <typename T, int First, int Last> class TIndexedArray {
+    static_assert(First <= Last, "an indexed array holds at least one element");
+
+public:
+    static constexpr int FirstIndex = First;
+    static constexpr int LastIndex = Last;
+
+    static constexpr bool Contains(int index) { return index >= First && index <= Last; }
+
+    T& operator[](int index) {
+        assert(Contains(index));
+        return Items[static_cast<std::size_t>(index - First)];
+    }
+    const T& operator[](int index) const {
+        assert(Contains(index));
+        return Items[static_cast<std::size_t>(index - First)];
+    }
+
+private:
+    std::array<T, static_cast<std::size_t>(Last - First + 1)> Items{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Numeric and flag helpers.
+
+double MaxOf(double a, double b);
+double MinOf(double a, double b);
+std::int32_t SignOf(double x); // 1, -1, or 0 for zero (either sign)
+
+// True when every bit of mask is set in flags.
+bool HasFlags(std::uint8_t flags, std::int32_t mask);
+
+// Sets (delta > 0) or clears (delta < 0) the bits of |delta| all at once, and only when the whole
+// group is in the opposite state; true when flags changed. Callers act on the transition only.
+bool ChangeFlags(std::uint8_t& flags, std::int32_t delta);
+
+// ---------------------------------------------------------------------------------------------
+// Chance tests. Beyond the threshold an event happens with a chance of
+// probability * threshold / test per call; at or below it no random number is drawn.
+
+bool OverLimitChance(double test, double threshold, double probability);       // vehicle model
+bool DriverOverLimitChance(double test, double threshold, double probability); // driver
+
+// ---------------------------------------------------------------------------------------------
+// The process-wide uniform generator. Draws come from std::mt19937 combined into a 53-bit real,
+// so a run with a given seed draws the same numbers on every platform and standard library.
+
+constexpr std::uint32_t DefaultRandomSeed = 5489; // the engine's own default seed
+
+void SetRandomSeed(std::uint32_t seed);
+double RandomDraw(); // uniform real in [0, 1)
+std::uint64_t RandomDrawCount(); // draws taken since the last seeding, scripted ones included
+
+// Scripts the next draws for a test: while an instance lives, RandomDraw returns its values in
+// order, then falls back to the generator. The previous script is restored when it ends.
+class TScriptedDraws {
+public:
+    explicit TScriptedDraws(std::initializer_list<double> draws);
+    ~TScriptedDraws();
+    TScriptedDraws(const TScriptedDraws&) = delete;
+    TScriptedDraws& operator=(const TScriptedDraws&) = delete;
+
+    std::size_t Remaining() const; // scripted draws not yet taken
+
+private:
+    std::vector<double> PreviousDraws;
+    std::size_t PreviousNext = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Loader status, shared by the whole process (one user-interface thread).
+
+extern std::int32_t ConversionError; // last strict conversion error position or loader status
+extern std::int32_t LineCount;       // lines read by the main loop of the last load
+
+// ---------------------------------------------------------------------------------------------
+// Text utilities. Text is a plain byte string; the only word separator inside a line is the
+// space character.
+
+// The word of the line that begins with the first occurrence of key (found anywhere, also
+// inside a longer word), up to the next space; empty when the key does not occur.
+std::string ExtractKeyWord(const std::string& line, const std::string& key);
+
+// The text after the first "=" of a word; a word without "=" is returned whole.
+std::string ExtractValue(const std::string& word);
+
+// Mode -1 removes leading spaces, 1 trailing, 0 both; other modes return the text unchanged.
+std::string TrimText(const std::string& text, std::int32_t mode);
+
+// Decimal text right-aligned in a field of width 2 ("3" becomes " 3").
+std::string ByteToText(std::uint8_t value);
+
+// Tolerant conversions: never touch ConversionError; empty or malformed text gives 0.
+std::int32_t TextToInt(const std::string& text);
+double TextToReal(const std::string& text);
+
+// Strict conversions: a malformed number (the empty text included) gives 0 and sets
+// ConversionError to the 1-based position of the first character that cannot be taken.
+std::int32_t TextToIntStrict(const std::string& text);
+double TextToRealStrict(const std::string& text);
+
+// Parses without side effects. On success returns true and stores the value; otherwise
+// returns false and stores the 1-based error position.
+bool ParseInt(const std::string& text, std::int32_t& value, std::int32_t& errorPosition);
+bool ParseReal(const std::string& text, double& value, std::int32_t& errorPosition);
+
+// ---------------------------------------------------------------------------------------------
+// An 8-bit text file read line by line and word by word. A line ends at CR LF, at CR alone or
+// at LF alone; the end-of-file mark (26) ends the file.
+class TTextFile {
+public:
+    bool Open(const std::string& path); // false when the file cannot be read
+
+    bool AtEnd() const;         // no character left before the end or the end-of-file mark
+    bool AtEndOfLine() const;   // at a line terminator or at the end
+    std::string ReadLine();     // the rest of the line; consumes its terminator
+    void SkipLine();            // discards the rest of the line with its terminator
+    std::int32_t LineNumber() const { return CurrentLine; } // 1-based line of the read position
+
+    // One word: skips leading spaces and tabs, keeps only the characters of numbers and names,
+    // and stops before the line end (which it does not consume) or after a space or tab.
+    std::string ReadWord();
+
+    // One whitespace-separated token: skips spaces, tabs and line ends first, so a table row
+    // may run over several lines. Empty at the end of the file.
+    std::string ReadToken();
+
+private:
+    int Peek() const; // next character, or -1 at the end
+    void Advance();   // consumes one character, counting line ends
+
+    std::string Bytes;
+    std::size_t Position = 0;
+    std::size_t End = 0; // first position not belonging to the file (end-of-file mark or size)
+    std::int32_t CurrentLine = 1;
+};

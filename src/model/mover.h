@@ -1,0 +1,418 @@
+// One vehicle of the model: the record of its parameters and state, the component records and
+// enumerations it is built from, and the operations of construction and loading.
+#pragma once
+
+#include "mctools.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations. Value 0 stands for none or an unrecognised word; the other enumerators are
+// spelled as the words of the characteristics file.
+
+enum class TEngineType : std::uint8_t {
+    NoEngine,
+    Dumb,
+    WheelsDriven,
+    ElectricSeriesMotor,
+    DieselEngine,
+    SteamEngine
+};
+
+enum class TPowerSource : std::uint8_t {
+    NotDefined,
+    Internal,
+    Transducer,
+    Generator,
+    Accu,
+    CurrentCollector,
+    PowerCable,
+    Heater
+};
+
+enum class TPowerType : std::uint8_t { NoPower, BioPower, MechPower, ElectricPower, SteamPower };
+
+enum class TBrakeSystem : std::uint8_t { NoBrakeSystem, Pneumatic, ElectroPneumatic };
+
+enum class TBrakeType : std::uint8_t { OtherBrakeType, WeLu, Knorr, Oerlikon };
+
+enum class TLocalBrake : std::uint8_t { NoLocalBrake, ManualBrake, PneumaticBrake, HydraulicBrake };
+
+enum class TCouplerType : std::uint8_t { NoCoupler, Articulated, Bare, Chain, Screw, Automatic };
+
+enum class TAutoRelayType : std::uint8_t { NoAutoRelay, Yes, Optional };
+
+enum class TDynamicBrakeType : std::uint8_t { NoDynamicBrake, Switch, Reversal, Automatic };
+
+enum class TRVentType : std::uint8_t { NoVent, Yes, Automatic };
+
+enum class TASBType : std::uint8_t { NoASB, Manual, Automatic };
+
+// ---------------------------------------------------------------------------------------------
+// Places, track and supply.
+
+struct TPosition {
+    double X = 0.0; // m, along the track, growing toward a vehicle's end 1
+    double Y = 0.0; // m, across the track
+    double Z = 0.0; // m, height; carried along, not used
+};
+
+struct TOrientation {
+    double Rx = 0.0; // stored and handed on, not used by the model
+    double Ry = 0.0;
+    double Rz = 0.0;
+};
+
+struct TDimension {
+    double W = 0.0; // m, width
+    double L = 0.0; // m, length over buffers
+    double H = 0.0; // m, height
+};
+
+// The shape of the track under a vehicle, handed to every motion step.
+struct TTrackGeometry {
+    double Radius = 0.0; // m, signed; |Radius| <= 0.01 is straight track
+    double Length = 0.0; // m, length over which Drop is measured (never 0)
+    double Drop = 0.0;   // m, height lost over Length toward +X; negative on a rising track
+    double Cant = 0.0;   // m, superelevation of the outer rail
+};
+
+// The state of the track under a vehicle, handed to every motion step.
+struct TTrackCondition {
+    double Gauge = 0.0;           // m
+    double Friction = 0.0;        // wheel-rail friction coefficient, the base of adhesion
+    std::uint8_t Categories = 0;  // vehicle categories the way carries: 1 rail, 2 road, 4 water
+    std::uint8_t Spare = 0;       // copied, never read by the model
+    std::uint8_t TrackFlags = 0;  // 4: tip-over test with three times the lateral acceleration;
+                                  // 128: a vehicle on this track derails
+    double SpeedLimit = 0.0;      // km/h, read by the automatic driver only
+};
+
+// The traction supply line. Only Voltage is read; the other reals are carried unchanged.
+struct TSupplyLine {
+    double Voltage = 0.0; // V
+    double Reserved1 = 0.0;
+    double Reserved2 = 0.0;
+    double Reserved3 = 0.0;
+};
+
+// A named command, copied by value.
+struct TCommand {
+    std::string Command; // command name; empty = no command
+    double CVal1 = 0.0;  // first value: the new position, state or amount
+    double CVal2 = 0.0;  // second value; for passed commands the direction of travel:
+                         // negative toward end 1, positive toward end 2
+    TPosition Location;  // where the command applies (loading point, speed-change point)
+};
+
+// ---------------------------------------------------------------------------------------------
+// Component records of a vehicle.
+
+// One power source. Of the kind-dependent fields only those of SourceType are meaningful.
+struct TPowerParameters {
+    double MaxVoltage = 0.0; // V
+    double MaxCurrent = 0.0; // A
+    double IntR = 0.0;       // Ω, internal resistance
+    TPowerSource SourceType = TPowerSource::NotDefined;
+    // the 8-bit field of the kind
+    TPowerType PowerType = TPowerType::NoPower;            // NotDefined
+    TEngineType GeneratorEngine = TEngineType::NoEngine;   // Generator
+    std::uint8_t CollectorsNo = 0;                         // CurrentCollector
+    TPowerType PowerTrans = TPowerType::NoPower;           // PowerCable
+    // the real of the kind
+    double TransducerInputV = 0.0; // Transducer, V
+    double Cap = 0.0;              // Accu, capacity (file unit)
+    double MinH = 0.0;             // CurrentCollector, m, lowest working height
+    double SteamPress = 0.0;       // PowerCable, MPa
+    // the third field of the kind
+    double MaxH = 0.0;                                      // CurrentCollector, m
+    TPowerSource RechargeSource = TPowerSource::NotDefined; // Accu
+    double CSW = 0.0; // CurrentCollector, collector shoe width, m
+};
+
+// One train-brake controller position.
+struct TBrakePosRow {
+    double PipePressTarget = 0.0; // MPa; -1 leaves the pipe pressure alone
+    double CylPressTarget = 0.0;  // MPa; -1 leaves the cylinder pressure alone
+    double FillRate = 0.0;        // speed factor of the pressure change
+    TBrakeSystem BrakeMode = TBrakeSystem::NoBrakeSystem; // the brake acting in this position
+};
+
+// One step of the main controller relay.
+struct TResistorStep {
+    std::uint8_t ControllerPos = 0;  // main controller position at which this step is reached
+    double R = 0.0;                  // Ω, starting resistance
+    std::uint8_t ParallelGroups = 0; // motor groups in parallel
+    std::uint8_t SeriesMotors = 0;   // motors in series in one group
+    std::uint8_t AutoSwitch = 0;     // non-zero: the automatic relay may pass this step
+};
+
+// One secondary (field-shunt) controller step: the torque and back-EMF characteristics.
+struct TMotorParam {
+    double ForceFlux = 0.0;
+    double ForceSatCurrent = 0.0; // A
+    double EmfFlux = 0.0;
+    double EmfSatCurrent = 0.0; // A
+    std::uint8_t AutoSwitch = 0;
+};
+
+class TMoverParameters;
+
+// The holder through which a neighbour is reached (the bench's consist slot). A coupler keeps
+// a pointer to the holder, never to the vehicle, and looks the neighbour up at each use.
+using TVehicleSlot = std::unique_ptr<TMoverParameters>;
+
+// Buffers, coupler and link of one vehicle end. Every record of a vehicle starts all zero;
+// Create sets the defaults.
+struct TBuffCoupl {
+    double kB = 0.0;    // N/m, buffer spring stiffness
+    double kC = 0.0;    // N/m, coupler spring stiffness
+    double beta = 0.0;  // damping factor; also the share of energy lost in an impact
+    double DmaxB = 0.0; // m, buffer travel beyond which an impact is handled
+    double FmaxB = 0.0; // N, buffer force rating
+    double DmaxC = 0.0; // m, coupler stretch beyond which a jerk is handled
+    double FmaxC = 0.0; // N, coupler force rating; sets the breaking threshold
+    TCouplerType CouplerType = TCouplerType::NoCoupler;
+    std::uint8_t CouplerFlag = 0; // 1 mechanical, 2 brake pipe, 4 control; 0 = not coupled
+    TVehicleSlot* NeighbourSlot = nullptr; // holder of the neighbour; nullptr = nothing here
+    double CouplerForce = 0.0;  // N, force on this vehicle from this end, positive toward +X
+    double EndGap = 0.0;        // m, gap to the facing end; negative with buffers compressed
+    bool ImpactPending = false; // buffers or coupler went beyond their travel
+
+    // The neighbour at this end, or nullptr when there is none or its slot is empty.
+    TMoverParameters* Neighbour() const { return NeighbourSlot ? NeighbourSlot->get() : nullptr; }
+};
+
+// The loader's one input error: a table token that is not a number.
+class TChkInputError : public std::runtime_error {
+public:
+    TChkInputError(const std::string& fileName, std::int32_t line, const std::string& token);
+
+    std::string FileName; // the characteristics file
+    std::int32_t Line;    // 1-based line of the file holding the token
+    std::string Token;    // the offending token
+};
+
+// ---------------------------------------------------------------------------------------------
+// One rail (or road, or water) vehicle.
+class TMoverParameters {
+public:
+    // --- identity and power sources (set by Create and the loader) -----------------------------
+    std::string FileName;  // path of the characteristics file last opened
+    std::uint8_t Category = 0; // 1 rail ("train"), 2 road ("auto"), 4 water ("ship")
+    std::string TypeName;  // the characteristics file name without ".chk"
+    TEngineType EngineType = TEngineType::NoEngine;
+    TPowerParameters EnginePowerSource; // its MaxVoltage bounds the supply voltage
+    TPowerParameters SystemPowerSource;
+    TPowerParameters HeatingPowerSource;
+    TPowerParameters AlterHeatPowerSource;
+    TPowerParameters LightPowerSource;
+    TPowerParameters AlterLightPowerSource;
+
+    // --- general parameters, body and running gear (loader) ------------------------------------
+    double Vmax = 0.0;     // m/s, maximum speed
+    double Mass = 0.0;     // kg
+    double PWR = 0.0;      // kW, rated power; positive marks a powered vehicle
+    double HeatingP = 0.0; // heating power demand (file unit), not used by the model
+    double LightP = 0.0;   // lighting power demand (file unit), not used by the model
+    TDimension Dim;        // m
+    double Cx = 0.0;       // air drag coefficient
+    double WheelDiameter = 0.0; // m
+    double Tw = 0.0;       // m, gauge of the wheelsets
+    double AIM = 0.0;      // moment of inertia of an axle
+    std::string AxleArrangement; // for example "Bo'Bo'"
+    std::uint8_t PoweredAxleCount = 0;
+    std::uint8_t AxleCount = 0;
+    std::uint8_t BearingType = 0; // 0 plain bearings, 1 roller bearings
+    double Ad = 0.0;       // value of "Ad=" (file unit), not used by the model
+    double Bd = 0.0;       // value of "Bd=" (file unit), not used by the model
+
+    // --- brake equipment (loader) --------------------------------------------------------------
+    std::uint8_t NBpA = 0;   // brake shoes per axle
+    std::int32_t SandCap = 0; // sand capacity (file unit)
+    TBrakeSystem BrakeSystem = TBrakeSystem::NoBrakeSystem;
+    TBrakeType BrakeType = TBrakeType::OtherBrakeType;
+    TLocalBrake LocalBrake = TLocalBrake::NoLocalBrake;
+    TIndexedArray<TBrakePosRow, -1, 10> BrakePosTable; // by train-brake controller position
+    TASBType ASBType = TASBType::NoASB;
+    double MBF = 0.0;        // kN, maximum force of the local brake
+    double MaxBP = 0.0;      // MPa, maximum brake cylinder pressure
+    double BrakeForceFactor = 0.0; // 1000 · π · BCR² · BCM
+    double HiPP = 0.0;       // MPa, brake pipe pressure with the brakes released
+    double LoPP = 0.0;       // MPa, brake pipe pressure at full service braking
+    double PipePressSpan = 0.0; // MPa, HiPP - LoPP
+    double BrakeCylVolume = 0.0; // π · BCR² · BCD
+    double Vv = 0.0;         // main reservoir volume
+    std::int32_t BCN = 0;    // number of brake cylinders
+    double BCR = 0.0;        // brake cylinder radius
+    double BCD = 0.0;        // brake cylinder stroke
+    double BCM = 0.0;        // brake rigging multiplier
+    double MinCP = 0.0;      // MPa, compressor cut-in pressure
+    double MaxCP = 0.0;      // MPa, compressor cut-out pressure
+    double CompressorSpeed = 0.0; // compressor output rate
+    TIndexedArray<double, 1, 4> BDelay; // s, brake application and release delays
+
+    // --- controllers and traction tables (loader) ----------------------------------------------
+    std::uint8_t BCPN = 0; // highest train-brake controller position
+    std::uint8_t MCPN = 0; // highest main controller position
+    std::uint8_t SCPN = 0; // highest secondary (field shunt) controller position
+    TIndexedArray<TResistorStep, 0, 64> RList; // one row per main controller relay step
+    std::int32_t RListSize = 0;                // highest valid row of RList
+    TIndexedArray<TMotorParam, 0, 8> MotorParam; // one row per secondary controller step
+    std::uint8_t TransMotorTeeth = 0;
+    std::uint8_t TransWheelTeeth = 0;
+    double TransRatio = 0.0;  // motor revolutions per wheel revolution
+    double Volt = 0.0;        // V, rated voltage
+    double WindingRes = 0.0;  // Ω, one motor winding
+    double CircuitRes = 0.0;  // Ω, the rest of the motor circuit
+    std::int32_t IminLo = 0;  // A, relay step-up current, low setting
+    std::int32_t IminHi = 0;  // A, high setting, not used by the model
+    std::int32_t ImaxLo = 0;  // A, overload current, low setting
+    std::int32_t ImaxHi = 0;  // A, high setting, not used by the model
+    double nmax = 0.0;        // rev/s, maximum motor speed
+    double IniCDelay = 0.0;   // s, delay before the first relay step
+    double SCDelay = 0.0;     // s, delay between relay steps
+    TAutoRelayType AutoRelayType = TAutoRelayType::NoAutoRelay;
+    bool CoupledCtrl = false; // main and secondary controller are coupled
+    TDynamicBrakeType DynamicBrakeType = TDynamicBrakeType::NoDynamicBrake;
+    TRVentType RVentType = TRVentType::NoVent;
+    double RVentnmax = 0.0;   // rev/s, maximum ventilator speed
+    double RVentCutOff = 0.0; // Ω, starting resistance above which the ventilator runs
+    double Ftmax = 0.0;       // N, maximum tractive force of a Dumb engine
+
+    // --- loading (loader) ----------------------------------------------------------------------
+    std::int32_t MaxLoad = 0;    // in LoadQuantity units
+    std::string LoadAccepted;    // the kinds of load taken, searched by substring
+    std::string LoadQuantity;    // unit of the load
+    double OverLoadFactor = 0.0; // loading goes on up to MaxLoad × (1 + OverLoadFactor)
+    double LoadSpeed = 0.0;      // loading rate, units per second
+    double UnLoadSpeed = 0.0;    // unloading rate, units per second
+
+    // --- placement and couplers (Create, the bench, CoupleTo, the force and motion steps) -----
+    TPosition Loc;     // location of the vehicle's centre
+    TOrientation Rot;
+    std::string Name;
+    TIndexedArray<TBuffCoupl, 1, 2> Couplers; // end 1 faces +X, end 2 faces -X
+
+    // --- events, motion and forces (force and motion steps) ------------------------------------
+    bool EventFlag = false;        // protection trip, damage, derailment, coupler break
+    std::uint8_t SoundEvents = 0;  // switch, contactor and relay operations
+    double OdometerKm = 0.0;       // km
+    double Velocity = 0.0;         // m/s, signed, positive toward end 1
+    double SpeedKmh = 0.0;         // km/h, absolute
+    double Acceleration = 0.0;     // m/s²
+    double LateralAcc = 0.0;       // m/s²
+    double WheelRevs = 0.0;        // rev/s
+    double MotorPower = 0.0;       // W
+    double StepDistance = 0.0;     // m, distance of the current motion step
+    double BrakeForce = 0.0;       // N
+    double FrictionForce = 0.0;    // N, running resistance
+    double PullForce = 0.0;        // N, traction, coupler and grade forces
+    double DragForce = 0.0;        // N, FrictionForce + BrakeForce
+    double NetForce = 0.0;         // N, resulting force along the track
+    double ShoeForce = 0.0;        // N, friction force at one brake shoe
+    bool WheelSlip = false;        // wheels slipping or locked
+    bool SandOn = false;           // sander running
+    double SandLevel = 0.0;        // sand left, in SandCap units
+
+    // --- brake state (brake step, controls) ----------------------------------------------------
+    double dpBrake = 0.0;          // MPa, brake cylinder pressure change in the last step
+    double dpPipe = 0.0;           // MPa, pipe pressure change from neighbours in the last step
+    double dpMainValve = 0.0;      // MPa, pipe pressure change from the driver's or emergency valve
+    double dpLocalValve = 0.0;     // MPa, local valve pressure change
+    double BrakePress = 0.0;       // MPa, brake cylinder pressure
+    double PipePress = 0.0;        // MPa, brake pipe pressure
+    double AuxReservoirAir = 0.0;  // air in the auxiliary reservoir (MPa × 10 × volume)
+    double MainReservoirAir = 0.0; // air in the main reservoir (MPa × 10 × volume)
+    double MainReservoirPress = 0.0; // MPa
+    bool CompressorRunning = false;
+    std::int32_t BCP = 0;          // train-brake controller position, -1..BCPN
+    std::uint8_t LBP = 0;          // local brake position, 0..10
+    std::uint8_t BrakeState = 0;   // 1 applying, 2 cut out, 4 release requested
+    bool EmergencyBrake = false;
+    std::uint8_t BrakeDelaySet = 0; // selects the pair of BDelay values in use
+    bool DynamicBraking = false;   // motors switched to dynamic braking
+    std::uint8_t DmgFlag = 0;      // 4 running gear, 8 coupler broken, 32 motor, 128 derailed
+
+    // --- command slot, controls and track copies (commands, controls, motion step) ------------
+    TCommand CommandSlot;          // the one incoming command
+    bool Mains = false;            // main switch closed
+    std::uint8_t MCP = 0;          // main controller position, 0..MCPN
+    std::uint8_t SCP = 0;          // secondary controller position, 0..SCPN
+    std::int32_t ReverserPos = 0;  // -1 backward, 0 neutral, +1 forward
+    std::int32_t CabSide = 0;      // active cab: -1, 0 (none) or +1
+    double MainsTimer = 0.0;       // s since the main switch last changed
+    TTrackGeometry CurrentGeometry;   // copy of the last geometry passed to the motion step
+    TTrackCondition CurrentCondition; // copy of the last condition passed to the motion step
+    TSupplyLine CurrentSupply;        // the supply line as the vehicle sees it
+
+    // --- electrical state and load state (traction, relays, commands) -------------------------
+    double MotorRevs = 0.0;        // rev/s
+    double MotorCurrent = 0.0;     // A, one motor branch, signed
+    double TotalCurrent = 0.0;     // A, all branches
+    double MotorTorque = 0.0;
+    double WheelTorque = 0.0;
+    double AxleForce = 0.0;        // N, per powered axle
+    double TractionForce = 0.0;    // N
+    std::int32_t IminActive = 0;   // A, relay step-up current in use
+    std::int32_t ImaxActive = 0;   // A, overload current in use
+    double MotorVoltage = 0.0;     // V, signed
+    std::uint8_t MCAP = 0;         // main controller position in effect (RList row in force)
+    std::uint8_t SCAP = 0;         // secondary position in effect (MotorParam row in force)
+    bool StartDelayPending = false; // the first relay step waits for IniCDelay
+    double CtrlStepTimer = 0.0;    // s since the last controller or relay step
+    bool AutoRelayOn = false;
+    bool OverloadTripped = false;
+    bool OnResistors = false;      // current flows through starting resistance
+    double FanRevs = 0.0;          // rev/s, resistor ventilator
+    std::int32_t LoadAmount = 0;   // in LoadQuantity units
+    std::string LoadKind;          // kind of the current load
+    std::int32_t LoadAction = 0;   // +1 loading, -1 unloading, 0 none
+    double LoadTimer = 0.0;        // s accumulated for the running load step
+
+    // --- construction (mover_construction.cpp) -------------------------------------------------
+
+    // Sets the defaults and the given identity on a vehicle in the all-zero state.
+    void Create(const TPosition& APosition, const TOrientation& AOrientation, double ASpeedKmh,
+                const std::string& ATypeName, const std::string& AName, std::int32_t ALoad,
+                const std::string& ALoadKind, std::int32_t ACabSide);
+
+    // --- loading (mover_loading.cpp) -----------------------------------------------------------
+
+    // Reads Dir + TypeName + ".chk" into a freshly created vehicle. True when the whole file was
+    // read without error; the status is left in ConversionError and the lines read in
+    // LineCount. Throws TChkInputError for a table token that is not a number.
+    bool LoadChkFile(const std::string& Dir);
+
+    // Checks the loaded vehicle for consistency and sets its starting brake, sand and relay
+    // state; the state is set also when the result is false.
+    bool PrepareVehicle(bool BrakesCharged);
+};
+
+// The words of the characteristics file to their enumerators (exact, case-sensitive); any
+// other word gives the enumerator of value 0.
+TEngineType ParseEngineType(const std::string& word);
+TPowerSource ParsePowerSource(const std::string& word);
+TPowerType ParsePowerType(const std::string& word);
+
+// Status codes left in ConversionError by LoadChkFile (a positive code is the position of the
+// first character of a required number that cannot be taken).
+namespace LoadStatus {
+constexpr std::int32_t Success = 0;
+constexpr std::int32_t NoAxlesOrNoDimensions = -1;
+constexpr std::int32_t MotorTableIndex = -2;
+constexpr std::int32_t MotorTableWithoutSeriesMotor = -3;
+constexpr std::int32_t ResistorListTooLongOrNoParam = -4;
+constexpr std::int32_t BrakeCylindersMissing = -5;
+constexpr std::int32_t UnknownCategory = -7;
+constexpr std::int32_t CannotOpen = -8;
+constexpr std::int32_t TableOutOfRange = -9;
+constexpr std::int32_t UnsupportedEngine = -13;
+constexpr std::int32_t InconsistentPowerOrMass = -666;
+} // namespace LoadStatus
+
+// The meaning of a loader status code in plain words, for messages and tooltips.
+std::string LoadStatusMeaning(std::int32_t code);
