@@ -2,19 +2,20 @@
 #include "mctools.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <random>
 
 std::int32_t ConversionError = 0;
 std::int32_t LineCount = 0;
 
-double MaxOf(double a, double b) { return a > b ? a : b; }
+double MaxOf(double a, double b) {
+    return a > b ? a : b;
+}
 
-double MinOf(double a, double b) { return a < b ? a : b; }
+double MinOf(double a, double b) {
+    return a < b ? a : b;
+}
 
 std::int32_t SignOf(double x) {
     if (x > 0.0)
@@ -24,7 +25,9 @@ std::int32_t SignOf(double x) {
     return 0;
 }
 
-bool HasFlags(std::uint8_t flags, std::int32_t mask) { return (flags & mask) == mask; }
+bool HasFlags(std::uint8_t flags, std::int32_t mask) {
+    return (flags & mask) == mask;
+}
 
 bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
     if (delta > 0 && (flags & delta) == 0) {
@@ -87,7 +90,9 @@ double RandomDraw() {
     return (a * 67108864.0 + b) / 9007199254740992.0;
 }
 
-std::uint64_t RandomDrawCount() { return RandomState().DrawCount; }
+std::uint64_t RandomDrawCount() {
+    return RandomState().DrawCount;
+}
 
 TScriptedDraws::TScriptedDraws(std::initializer_list<double> draws) {
     TRandomState& state = RandomState();
@@ -150,7 +155,9 @@ std::string ByteToText(std::uint8_t value) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
@@ -163,7 +170,9 @@ int HexDigitValue(char c) {
 }
 
 // 1-based position of index i in the text.
-std::int32_t PositionOf(std::size_t i) { return static_cast<std::int32_t>(i + 1); }
+std::int32_t PositionOf(std::size_t i) {
+    return static_cast<std::int32_t>(i + 1);
+}
 
 } // namespace
 
@@ -181,7 +190,8 @@ bool ParseInt(const std::string& text, std::int32_t& value, std::int32_t& errorP
     } else if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         hexadecimal = true;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         hexadecimal = true;
         i += 2;
     }
@@ -189,10 +199,11 @@ bool ParseInt(const std::string& text, std::int32_t& value, std::int32_t& errorP
     const std::size_t firstDigit = i;
     std::uint64_t magnitude = 0;
     // A decimal value must fit a signed 32-bit integer, a hexadecimal one 32 bits.
-    const std::uint64_t limit = hexadecimal ? 0xFFFFFFFFull
-                                            : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+    const std::uint64_t limit =
+        hexadecimal ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
     for (; i < text.size(); ++i) {
-        const int digit = hexadecimal ? HexDigitValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
+        const int digit =
+            hexadecimal ? HexDigitValue(text[i]) : (IsDigit(text[i]) ? text[i] - '0' : -1);
         if (digit < 0)
             break;
         magnitude = magnitude * (hexadecimal ? 16u : 10u) + static_cast<std::uint64_t>(digit);
@@ -212,6 +223,34 @@ bool ParseInt(const std::string& text, std::int32_t& value, std::int32_t& errorP
                          : static_cast<std::int32_t>(magnitude);
     return true;
 }
+
+namespace {
+
+// Of a well-formed real beginning at start: the count of integer digits after leading zeros
+// plus the exponent, which is positive for numbers of 1 and more.
+long DecimalMagnitude(const std::string& text, std::size_t start) {
+    std::size_t i = start;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    long integerDigits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        ++integerDigits;
+    const std::size_t exponentMark = text.find_first_of("eE", start);
+    long exponent = 0;
+    if (exponentMark != std::string::npos) {
+        std::size_t j = exponentMark + 1;
+        const bool negative = j < text.size() && text[j] == '-';
+        if (j < text.size() && (text[j] == '-' || text[j] == '+'))
+            ++j;
+        for (; j < text.size() && exponent < 100000; ++j)
+            exponent = exponent * 10 + (text[j] - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return integerDigits + exponent;
+}
+
+} // namespace
 
 bool ParseReal(const std::string& text, double& value, std::int32_t& errorPosition) {
     value = 0.0;
@@ -261,8 +300,8 @@ bool ParseReal(const std::string& text, double& value, std::int32_t& errorPositi
     const std::from_chars_result result = std::from_chars(first, last, magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         // Below the smallest subnormal the value is 0; beyond the largest double, infinity
-        // would poison the model, so an exponent that large is rejected.
-        if (std::abs(magnitude) >= 1.0) {
+        // would poison the model, so such a number is rejected at its first character.
+        if (DecimalMagnitude(text, mantissaStart) > 0) {
             errorPosition = PositionOf(mantissaStart);
             return false;
         }
@@ -312,12 +351,14 @@ namespace {
 
 constexpr char EndOfFileMark = 26;
 
-bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(int c) {
+    return c == '\r' || c == '\n';
+}
 
 // Characters a word keeps: those of numbers, names and the key-value punctuation.
 bool IsWordCharacter(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
-           c == '-' || c == '.' || c == ':' || c == '=' || c == '?' || c == '\\' || c == '_';
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' ||
+           c == '.' || c == ':' || c == '=' || c == '?' || c == '\\' || c == '_';
 }
 
 } // namespace
@@ -350,9 +391,13 @@ void TTextFile::Advance() {
         ++CurrentLine;
 }
 
-bool TTextFile::AtEnd() const { return Position >= End; }
+bool TTextFile::AtEnd() const {
+    return Position >= End;
+}
 
-bool TTextFile::AtEndOfLine() const { return AtEnd() || IsLineEnd(Peek()); }
+bool TTextFile::AtEndOfLine() const {
+    return AtEnd() || IsLineEnd(Peek());
+}
 
 std::string TTextFile::ReadLine() {
     const std::size_t start = Position;

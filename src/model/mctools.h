@@ -2,8 +2,8 @@
 // tests, text and number parsing, the process-wide loader status and the random generator.
 #pragma once
 
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -62,7 +62,7 @@ bool DriverOverLimitChance(double test, double threshold, double probability); /
 constexpr std::uint32_t DefaultRandomSeed = 5489; // the engine's own default seed
 
 void SetRandomSeed(std::uint32_t seed);
-double RandomDraw(); // uniform real in [0, 1)
+double RandomDraw();             // uniform real in [0, 1)
 std::uint64_t RandomDrawCount(); // draws taken since the last seeding, scripted ones included
 
 // Scripts the next draws for a test: while an instance lives, RandomDraw returns its values in
@@ -125,10 +125,10 @@ class TTextFile {
 public:
     bool Open(const std::string& path); // false when the file cannot be read
 
-    bool AtEnd() const;         // no character left before the end or the end-of-file mark
-    bool AtEndOfLine() const;   // at a line terminator or at the end
-    std::string ReadLine();     // the rest of the line; consumes its terminator
-    void SkipLine();            // discards the rest of the line with its terminator
+    bool AtEnd() const;       // no character left before the end or the end-of-file mark
+    bool AtEndOfLine() const; // at a line terminator or at the end
+    std::string ReadLine();   // the rest of the line; consumes its terminator
+    void SkipLine();          // discards the rest of the line with its terminator
     std::int32_t LineNumber() const { return CurrentLine; } // 1-based line of the read position
 
     // One word: skips leading spaces and tabs, keeps only the characters of numbers and names,

@@ -390,7 +390,135 @@ public:
     // Checks the loaded vehicle for consistency and sets its starting brake, sand and relay
     // state; the state is set also when the result is false.
     bool PrepareVehicle(bool BrakesCharged);
+
+    // --- coupling (mover_couplers.cpp) ---------------------------------------------------------
+
+    // Attaches this vehicle's end (1 or 2) to the vehicle held in neighbourSlot with the
+    // connection bits flags. A mechanical link (bit 1) needs touching ends with equal non-zero
+    // coupler types; without bit 1 any distance will do. Changes only this vehicle.
+    bool CoupleTo(int end, TVehicleSlot* neighbourSlot, std::uint8_t flags);
+
+    // The neighbour at an end, or nullptr when nothing (or an empty slot) is there.
+    TMoverParameters* NeighbourAt(int end) const { return Couplers[end].Neighbour(); }
+
+    // --- buffer and coupler forces, impacts (mover_couplers.cpp) -------------------------------
+
+    // Force on this vehicle from the elastic link at an end, N, positive toward +X. The first
+    // vehicle of a coupled pair computes the link and stores the reaction in the second.
+    double CouplerForceOf(int end, double dt);
+
+    // A marked impact at an end: a partly elastic collision that may break the coupler.
+    void HandleImpact(int end, double dt);
+
+    // --- air brake (mover_brakes.cpp) ----------------------------------------------------------
+
+    double LocalBrakeShare() const;   // LBP / 10
+    double PipeBrakeShare() const;    // 0 with a full pipe, 1 at or below LoPP
+    double AuxReservoirPress() const; // MPa
+    void RaiseBrakePress(double target, double dp);
+    void LowerBrakePress(double target, double dp);
+    double BrakeDelayDivisor() const; // the BDelay pair in use, + 1
+    // MainReservoirPress from MainReservoirAir; without a main reservoir (Vv <= 0) the pressure
+    // is 0 and the compressor stops. The motion step calls it before the three updates below.
+    void RefreshMainReservoirPress();
+    void UpdateCompressor(double dt);
+    void UpdateBrakeCylinder(double dt);
+    void UpdateBrakePipe(double dt);
+
+    // --- traction and the series-motor circuit (mover_traction.cpp) ----------------------------
+
+    // The engine force of this step, N, positive toward +X; 0 for a vehicle without power.
+    double TractionForceOf(double dt);
+    // Solves the current of one motor branch at motor speed n (rev/s) and voltage U (V), stores
+    // it in MotorCurrent and runs the motor protections.
+    double CurrentOf(double n, double U);
+    double TorqueOf(double I) const; // torque of one motor at current I
+    void TripOverload();             // opens the overload relay
+    // The current shown on ammeter 1 or 2, A; a vehicle without motors shows the current of a
+    // control-coupled motored neighbour.
+    std::int32_t DisplayedCurrent(int group) const;
+
+    // --- starting-resistor and field-shunt relays (mover_relays.cpp) ---------------------------
+
+    // Moves the resistor and field-shunt steps in effect one step toward the controllers; true
+    // when a timed step changed them.
+    bool AutoRelayStep();
+
+    // --- force balance (mover_forces.cpp) ------------------------------------------------------
+
+    // Traction, brakes, adhesion, couplers, gradient and resistance of this tick into NetForce.
+    void UpdateForces(double dt);
+    double AdhesionOf(double friction) const; // adhesion coefficient at the current speed
+    double RollingRevs();                     // new wheel speed, rev/s; may end a slip
+    double SpinWheels(double n, double dt, double F) const; // wheel speed after dt of slipping
+    double ResistanceOf();                                  // sets and returns FrictionForce, N
+    double BrakeForceOf(const TTrackCondition& condition);  // total brake force, N
+
+    // --- motion (mover_motion.cpp) -------------------------------------------------------------
+
+    // Integrates speed and distance, decides derailment, moves rigid groups as one, handles
+    // impacts, then runs the queued command, the relays, compressor, brakes and sander.
+    // Returns the distance moved, m, positive toward +X; clears the orientation record.
+    double AdvanceMotion(double dt, const TTrackGeometry& geometry,
+                         const TTrackCondition& condition, const TSupplyLine& supply,
+                         const TPosition& position, TOrientation& orientation);
+    // Walks the rigid group (direction 0 both ends, 1 or 2 only that end) summing NetForce or
+    // Mass, or handing the motion to the members that have not moved in this step.
+    double GroupForce(int direction) const;
+    double GroupMass(int direction) const;
+    void ShareMotion(int direction, double acceleration, double lateralAcc, double velocity,
+                     double stepDistance);
+
+    // --- commands between coupled vehicles (mover_commands.cpp) --------------------------------
+
+    void StoreCommand(const std::string& Command, double CVal1, double CVal2,
+                      const TPosition& Location);
+    bool QueueInternalCommand(const std::string& Command, double CVal1, double CVal2);
+    bool ExecuteQueuedCommand();
+    bool ExecuteCommand(const std::string& Command, double CVal1, double CVal2);
+    bool PassToCoupled(const std::string& Command, double CVal1, double CVal2);
+    bool ActivateCab(const std::string& Command, double CVal1);
+    bool LoadStep(const std::string& Kind, double Rate);
+    bool EmergencyBrakeSwitch(bool State);
+
+    // --- driver controls (mover_controls.cpp) --------------------------------------------------
+
+    bool MainCtrlUp(std::uint8_t Rate);
+    bool MainCtrlDown(std::uint8_t Rate);
+    bool ScndCtrlUp(std::uint8_t Rate);
+    bool ScndCtrlDown(std::uint8_t Rate);
+    bool DirectionForward();
+    bool DirectionBackward();
+    bool SwitchMain(bool State);
+    bool BrakeLevelUp();
+    bool BrakeLevelDown();
+    bool LocalBrakeUp(std::uint8_t Rate);
+    bool LocalBrakeDown();
+    bool SandSwitch();
+    bool AntiSlipBrake();
+    bool AntiSlipButton();
+    bool BrakeRelease();
+    bool ResetOverload();
+    bool AutoRelayToggle();
 };
+
+// ---------------------------------------------------------------------------------------------
+// End conventions and consist geometry (mover_couplers.cpp). End 1 faces +X, end 2 faces -X;
+// a vehicle's end 1 meets the neighbour's end 2.
+
+int OtherEnd(int end);     // 2 for 1, 1 for 2
+double EndSign(int end);   // -1 for end 1, +1 for end 2, 0 for anything else
+
+// Gap between two vehicles, m: the horizontal distance of their centres minus half of each
+// length; negative when they overlap.
+double EndDistance(const TPosition& locA, const TPosition& locB, const TDimension& dimA,
+                   const TDimension& dimB);
+
+// The collision of an impact between the vehicle behind (-X side) and the one ahead: an
+// elastic exchange of speeds that loses the share beta of the energy. Updates both speeds and
+// returns the impulse; with onlyApproaching, separating vehicles are left alone (result 0).
+double Collide(double& vBehind, double& vAhead, bool onlyApproaching, double mBehind,
+               double mAhead, double beta);
 
 // The words of the characteristics file to their enumerators (exact, case-sensitive); any
 // other word gives the enumerator of value 0.

@@ -1,1 +1,240 @@
+// Numeric, flag and chance helpers, the random generator, and the text and number utilities.
+#include "mctools.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+TEST(NumericHelpers, MaxMinAndSign) {
+    EXPECT_EQ(MaxOf(2.0, 2.0), 2.0);
+    EXPECT_EQ(MinOf(2.0, 2.0), 2.0);
+    EXPECT_EQ(MaxOf(-1.0, 3.0), 3.0);
+    EXPECT_EQ(MinOf(-1.0, 3.0), -1.0);
+    EXPECT_EQ(SignOf(0.0), 0);
+    EXPECT_EQ(SignOf(-0.0), 0);
+    EXPECT_EQ(SignOf(1e-300), 1);
+    EXPECT_EQ(SignOf(-7.5), -1);
+}
+
+TEST(FlagHelpers, HasFlagsNeedsEveryBitOfTheMask) {
+    EXPECT_TRUE(HasFlags(0, 0));
+    EXPECT_TRUE(HasFlags(0xFF, 0));
+    EXPECT_TRUE(HasFlags(7, 6));
+    EXPECT_FALSE(HasFlags(5, 6));
+}
+
+TEST(FlagHelpers, ChangeFlagsActsOnlyOnTheWholeGroup) {
+    struct Case {
+        std::uint8_t before;
+        std::int32_t delta;
+        bool changed;
+        std::uint8_t after;
+    };
+    const std::vector<Case> cases = {
+        {1, 3, false, 1},       // bit 1 already set: the group is not added
+        {0, 3, true, 3},        // neither bit set: both are added
+        {3, -3, true, 0},       // both set: both are cleared
+        {1, -3, false, 1},      // only one of them set: nothing is cleared
+        {0, 128, true, 128},    // damage bit set once
+        {128, 128, false, 128}, // a second time changes nothing
+        {5, 0, false, 5},       // delta 0 never changes anything
+    };
+    for (const Case& c : cases) {
+        std::uint8_t flags = c.before;
+        EXPECT_EQ(ChangeFlags(flags, c.delta), c.changed) << int(c.before) << " " << c.delta;
+        EXPECT_EQ(flags, c.after) << int(c.before) << " " << c.delta;
+    }
+}
+
+TEST(ChanceTests, AtOrBelowTheThresholdNoNumberIsDrawn) {
+    const std::uint64_t before = RandomDrawCount();
+    EXPECT_FALSE(OverLimitChance(1.0, 1.0, 1.0));
+    EXPECT_FALSE(DriverOverLimitChance(0.5, 1.0, 1.0));
+    EXPECT_EQ(RandomDrawCount(), before);
+}
+
+TEST(ChanceTests, BeyondTheThresholdTheChanceFallsWithTheTest) {
+    // test 2, threshold 1, probability 1: the event happens when the draw is below 0.5.
+    {
+        const TScriptedDraws draws{0.49, 0.51};
+        EXPECT_TRUE(OverLimitChance(2.0, 1.0, 1.0));
+        EXPECT_FALSE(OverLimitChance(2.0, 1.0, 1.0));
+        EXPECT_EQ(draws.Remaining(), 0u);
+    }
+    {
+        const TScriptedDraws draws{0.0};
+        EXPECT_FALSE(DriverOverLimitChance(2.0, 1.0, 0.0)); // probability 0: never
+    }
+}
+
+TEST(RandomGenerator, SeededSequenceIsReproducibleAndInTheUnitInterval) {
+    SetRandomSeed(DefaultRandomSeed);
+    std::vector<double> first;
+    for (int i = 0; i < 1000; ++i) {
+        first.push_back(RandomDraw());
+        ASSERT_GE(first.back(), 0.0);
+        ASSERT_LT(first.back(), 1.0);
+    }
+    SetRandomSeed(DefaultRandomSeed);
+    for (double expected : first)
+        ASSERT_EQ(RandomDraw(), expected);
+    SetRandomSeed(12345);
+    EXPECT_NE(RandomDraw(), first[0]);
+}
+
+TEST(RandomGenerator, FirstDrawOfTheDefaultSeedIsPlatformIndependent) {
+    // mt19937 with seed 5489 starts 3499211612, 581869302; the 53-bit combination of their
+    // high bits is fixed by the formula, whatever the standard library.
+    SetRandomSeed(DefaultRandomSeed);
+    const double expected =
+        ((3499211612u >> 5) * 67108864.0 + (581869302u >> 6)) / 9007199254740992.0;
+    EXPECT_EQ(RandomDraw(), expected);
+}
+
+TEST(RandomGenerator, ScriptsNestAndFallBackToTheGenerator) {
+    SetRandomSeed(DefaultRandomSeed);
+    const double generatorFirst = RandomDraw();
+    SetRandomSeed(DefaultRandomSeed);
+    {
+        const TScriptedDraws outer{0.25};
+        {
+            const TScriptedDraws inner{0.75};
+            EXPECT_EQ(RandomDraw(), 0.75);
+        }
+        EXPECT_EQ(RandomDraw(), 0.25);
+        EXPECT_EQ(RandomDraw(), generatorFirst); // script used up: back to the generator
+    }
+}
+
+TEST(TextUtilities, ExtractKeyWordFindsTheFirstOccurrenceAnywhere) {
+    struct Case {
+        std::string line, key, word;
+    };
+    const std::vector<Case> cases = {
+        {"Param. Category=train M=80000", "M=", "M=80000"},
+        {"Dimensions: L=20 H=4", "W=", ""},
+        {"Light: AlterLight=Accu Light=Generator", "Light=", "Light=Accu"}, // inside a longer key
+        {"Param. M=80\tVmax=100", "M=", "M=80\tVmax=100"},                  // a tab is no separator
+        {"Param. M=80\tVmax=100", "Vmax=", "Vmax=100"},
+        {"Engine: Trans=18:73", "Trans=", "Trans=18:73"},
+        {"Cntrl. BCPN=", "BCPN=", "BCPN="},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtractKeyWord(c.line, c.key), c.word) << c.line << " / " << c.key;
+}
+
+TEST(TextUtilities, ExtractKeyWordFindsKeysFarIntoALongLine) {
+    const std::string line = "Param. " + std::string(300, 'x') + " M=42000";
+    EXPECT_EQ(ExtractKeyWord(line, "M="), "M=42000");
+}
+
+TEST(TextUtilities, ExtractValueCutsAfterTheFirstEquals) {
+    EXPECT_EQ(ExtractValue("M=80000"), "80000");
+    EXPECT_EQ(ExtractValue("Trans=18:73"), "18:73");
+    EXPECT_EQ(ExtractValue("a=b=c"), "b=c");
+    EXPECT_EQ(ExtractValue("word"), "word");
+    EXPECT_EQ(ExtractValue("M="), "");
+    EXPECT_EQ(ExtractValue(""), "");
+}
+
+TEST(TextUtilities, TrimTextModes) {
+    EXPECT_EQ(TrimText("  a  ", 0), "a");
+    EXPECT_EQ(TrimText("  a  ", -1), "a  ");
+    EXPECT_EQ(TrimText("  a  ", 1), "  a");
+    EXPECT_EQ(TrimText("  a  ", 5), "  a  ");
+    EXPECT_EQ(TrimText("\ta\t", 0), "\ta\t"); // only spaces are removed
+    EXPECT_EQ(TrimText("   ", 0), "");
+}
+
+TEST(TextUtilities, ByteToTextRightAlignsInTwoColumns) {
+    EXPECT_EQ(ByteToText(3), " 3");
+    EXPECT_EQ(ByteToText(12), "12");
+    EXPECT_EQ(ByteToText(255), "255");
+    EXPECT_EQ(ByteToText(0), " 0");
+}
+
+TEST(NumberConversions, StrictIntegers) {
+    struct Case {
+        std::string text;
+        std::int32_t value;
+        std::int32_t error; // 0: well formed
+    };
+    const std::vector<Case> cases = {
+        {"42", 42, 0},
+        {"-7", -7, 0},
+        {"+7", 7, 0},
+        {"  12", 12, 0},
+        {"$1F", 31, 0},
+        {"x1f", 31, 0},
+        {"X10", 16, 0},
+        {"0x1F", 31, 0},
+        {"0X10", 16, 0},
+        {"$FFFFFFFF", -1, 0},
+        {"2147483647", 2147483647, 0},
+        {"-2147483648", -2147483647 - 1, 0},
+        {"", 0, 1},
+        {"-", 0, 2},
+        {"80t", 0, 3},
+        {"-$1F", 0, 2},
+        {"12 ", 0, 3},
+        {"1.5", 0, 2},
+        {"2147483648", 0, 10},
+        {"$100000000", 0, 10},
+        {"0x", 0, 3},
+    };
+    for (const Case& c : cases) {
+        ConversionError = 0;
+        EXPECT_EQ(TextToIntStrict(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(ConversionError, c.error) << '"' << c.text << '"';
+    }
+}
+
+TEST(NumberConversions, StrictReals) {
+    struct Case {
+        std::string text;
+        double value;
+        std::int32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"80000", 80000.0, 0}, {"12.", 12.0, 0},         {".5", 0.5, 0},
+        {"-0.35", -0.35, 0},   {"+2", 2.0, 0},           {"1e-3", 0.001, 0},
+        {"2.5E+2", 250.0, 0},  {"  3", 3.0, 0},          {"", 0.0, 1},
+        {"-", 0.0, 2},         {"1e", 0.0, 3},           {"80t", 0.0, 3},
+        {".", 0.0, 2},         {"1e+", 0.0, 4},          {"1.2.3", 0.0, 4},
+        {"$10", 0.0, 1},       {"80\tVmax=100", 0.0, 3},
+    };
+    for (const Case& c : cases) {
+        ConversionError = 0;
+        EXPECT_DOUBLE_EQ(TextToRealStrict(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(ConversionError, c.error) << '"' << c.text << '"';
+    }
+}
+
+TEST(NumberConversions, StrictConversionNeverClearsAnEarlierError) {
+    ConversionError = 5;
+    EXPECT_EQ(TextToIntStrict("3"), 3);
+    EXPECT_EQ(TextToRealStrict("3.5"), 3.5);
+    EXPECT_EQ(ConversionError, 5);
+}
+
+TEST(NumberConversions, TolerantConversionsLeaveTheErrorAlone) {
+    ConversionError = 0;
+    EXPECT_EQ(TextToInt(""), 0);
+    EXPECT_EQ(TextToReal(""), 0.0);
+    EXPECT_EQ(TextToInt("$1F"), 31);
+    EXPECT_EQ(TextToReal("0.25"), 0.25);
+    TextToInt("junk");
+    TextToReal("junk");
+    EXPECT_EQ(ConversionError, 0);
+}
+
+TEST(NumberConversions, HugeExponentsNeverGiveInfinity) {
+    ConversionError = 0;
+    EXPECT_EQ(TextToRealStrict("1e999"), 0.0);
+    EXPECT_NE(ConversionError, 0);
+    ConversionError = 0;
+    EXPECT_EQ(TextToRealStrict("1e-999"), 0.0); // underflows to zero, a valid number
+    EXPECT_EQ(ConversionError, 0);
+}

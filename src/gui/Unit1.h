@@ -1,0 +1,162 @@
+// The bench window: the controls and labels of the test bench, whose handlers forward to the
+// bench layer and copy its enabled states and texts back to the widgets.
+#pragma once
+
+#include "bench.h"
+
+#include <QLabel>
+#include <QWidget>
+
+class QCheckBox;
+class QCloseEvent;
+class QEvent;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QTimer;
+
+// A label at a fixed place that sizes itself to its text and font.
+class TBenchLabel : public QLabel {
+public:
+    TBenchLabel(const char* name, const QString& caption, int left, int top, QWidget* parent);
+
+    // Sets the text and resizes the label to fit it. Hides QLabel::setText: write the bench
+    // labels through this type.
+    void setText(const QString& text);
+
+protected:
+    void changeEvent(QEvent* event) override; // refits the label when its font changes
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window with every control at its place and runs FormCreate.
+    explicit TForm1(QWidget* parent = nullptr);
+
+    TBench Bench; // the bench state; the window shows it and keeps none of its own
+
+    // --- handlers --------------------------------------------------------------------------
+    void FormCreate();
+    void Button1Click();      // "Load"
+    void BStartClick();       // "Start"
+    void Button15Click();     // "AI"
+    void Button14Click();     // "V=30"
+    void Button2Click();      // "Close"
+    void BSIncClick();        // "S+"
+    void BSDecClick();        // "S-"
+    void Button9Click();      // "A+"
+    void BMainsClick();       // "Mains"
+    void Button3Click();      // "N+"
+    void Button4Click();      // "N-"
+    void Button10Click();     // "A-"
+    void Button11Click();     // "F"
+    void Button5Click();      // "B+"
+    void Button6Click();      // "B-"
+    void Button7Click();      // "BA+"
+    void Button8Click();      // "BA-"
+    void Button16Click();     // "Luz"
+    void Button12Click();     // "ASB"
+    void Button13MouseDown(); // "Sand", on pressing any mouse button on it
+    void CheckBox1Click();    // "Autorelay", also when the check mark is set from code
+    void Timer1Timer();
+
+    // --- controls --------------------------------------------------------------------------
+    QPushButton* Button1 = nullptr;
+    QPushButton* BStart = nullptr;
+    QPushButton* Button15 = nullptr;
+    QPushButton* Button14 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* BSInc = nullptr;
+    QPushButton* BSDec = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* BMains = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button16 = nullptr;
+    QPushButton* Button12 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+    // --- labels ----------------------------------------------------------------------------
+    TBenchLabel* Label1 = nullptr; // inside Panel1
+    TBenchLabel* Label2 = nullptr;
+    TBenchLabel* Label3 = nullptr;
+    TBenchLabel* Label4 = nullptr;
+    TBenchLabel* Label5 = nullptr;
+    TBenchLabel* Label6 = nullptr;
+    TBenchLabel* Label9 = nullptr;
+    TBenchLabel* Label10 = nullptr;
+    TBenchLabel* Label11 = nullptr;
+    TBenchLabel* Label12 = nullptr;
+    TBenchLabel* Label13 = nullptr;
+    TBenchLabel* Label14 = nullptr;
+    TBenchLabel* Label15 = nullptr;
+    TBenchLabel* Label16 = nullptr;
+    TBenchLabel* Label17 = nullptr;
+    TBenchLabel* Label18 = nullptr;
+    TBenchLabel* Label19 = nullptr;
+    TBenchLabel* Label20 = nullptr;
+    TBenchLabel* Label21 = nullptr;
+    TBenchLabel* Label22 = nullptr;
+    TBenchLabel* Label23 = nullptr;
+    TBenchLabel* Label24 = nullptr;
+    TBenchLabel* Label25 = nullptr;
+    TBenchLabel* Label28 = nullptr;
+    TBenchLabel* Label29 = nullptr;
+    TBenchLabel* Label30 = nullptr;
+    TBenchLabel* Label31 = nullptr;
+    TBenchLabel* Label32 = nullptr;
+    TBenchLabel* Label33 = nullptr;
+    TBenchLabel* Label34 = nullptr;
+    TBenchLabel* Label35 = nullptr;
+    TBenchLabel* Label36 = nullptr;
+    TBenchLabel* Label37 = nullptr;
+    TBenchLabel* Label38 = nullptr;
+    TBenchLabel* Label39 = nullptr;
+    TBenchLabel* Label40 = nullptr;
+    TBenchLabel* Label41 = nullptr;
+    TBenchLabel* Label42 = nullptr;
+    TBenchLabel* Label43 = nullptr;
+    TBenchLabel* Label44 = nullptr;
+    TBenchLabel* Label45 = nullptr;
+    TBenchLabel* Label46 = nullptr;
+    TBenchLabel* Label47 = nullptr;
+    TBenchLabel* Label48 = nullptr;
+    TBenchLabel* Label49 = nullptr;
+    TBenchLabel* Label50 = nullptr;
+    TBenchLabel* Label51 = nullptr;
+    TBenchLabel* Label52 = nullptr;
+    TBenchLabel* lczas = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Delivers presses of any mouse button on Button13 to Button13MouseDown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateButtons();
+    void CreateOtherControls();
+    void CreateLabels();
+    void ShowControlStates(); // copies the bench's enabled states to the widgets
+    void ShowTimerState();    // runs Timer1 exactly while the bench's timer is on
+    void EndRun();            // Close of the bench, once, whichever way the window closes
+
+    bool LogErrorShown = false; // the bench log's failure has been shown to the operator
+};
