@@ -55,6 +55,7 @@ void TBench::FormCreate(const std::string& logPath) {
     LoadOK = false;
     CouplingFlags = 0;
     Controls = TBenchControls{};
+    Labels = TBenchLabels{};
     Closed = false;
 }
 
@@ -65,6 +66,12 @@ bool TBench::Start() {
     Controls.Button1 = false;
     Controls.Edit1 = false;
     TimerOn = true;
+    // The driver takes the leading vehicle, passive until "AI"; the record of the test train
+    // limits it to 100 km/h.
+    Timetable = std::make_unique<TTrainParameters>();
+    Timetable->Create("Testowy Express", 100.0);
+    Driver = std::make_unique<TController>();
+    Driver->Create(Positions[0], Orientations[0], false, &Consist[0], &Timetable, true);
     Controls.BStart = false;
     Controls.Button14 = true;
     Controls.Button15 = true;
@@ -77,6 +84,10 @@ void TBench::Close() {
     TimerOn = false;
     if (LogFile.is_open())
         LogFile.close();
+    if (Driver) {
+        Driver->CloseLog();
+        Driver.reset();
+    }
     // Ascending order: the leading vehicle first, then the vehicles behind it.
     for (TVehicleSlot& slot : Consist)
         slot.reset();

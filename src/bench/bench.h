@@ -2,21 +2,60 @@
 // log, with the operations that the window's handlers and the headless runner drive.
 #pragma once
 
+#include "ai_driver.h"
+#include "bench_labels.h"
 #include "mover.h"
+#include "mtable.h"
 
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 
 // Which of the run controls accept input. A front end copies these to its own controls; the
 // fields bear the names of the window's controls.
 struct TBenchControls {
-    bool Button1 = true;   // "Load": until the consist is full, a Load fails, or Start
-    bool Edit1 = true;     // the coupling-flags box: until Start
-    bool BStart = false;   // "Start": from the first successful Load until Start
-    bool Button15 = false; // "AI": from Start on
-    bool Button14 = false; // "V=30": from Start on
+    bool Button1 = true;           // "Load": until the consist is full, a Load fails, or Start
+    bool Edit1 = true;             // the coupling-flags box: until Start
+    bool BStart = false;           // "Start": from the first successful Load until Start
+    bool Button15 = false;         // "AI": from Start on
+    bool Button14 = false;         // "V=30": from Start on
+    bool CheckBox1 = false;        // "Autorelay": while the leading vehicle's relay is optional
+    bool CheckBox1Checked = false; // its check mark
+};
+
+// The operator controls that act on the leading vehicle, named after the window's controls.
+enum class TOperatorControl : std::uint8_t {
+    Button3,   // "N+": main controller up
+    Button4,   // "N-": main controller down
+    BSInc,     // "S+": secondary controller up
+    BSDec,     // "S-": secondary controller down
+    Button9,   // "A+": reverser forward
+    Button10,  // "A-": reverser backward
+    BMains,    // "Mains": close the main switch (the bench cannot open it)
+    Button11,  // "F": reset the overload relay
+    Button5,   // "B+": train brake up
+    Button6,   // "B-": train brake down
+    Button7,   // "BA+": local brake up
+    Button8,   // "BA-": local brake down
+    Button16,  // "Luz": brake release
+    Button12,  // "ASB": anti-slip brake
+    Button13,  // "Sand": sander on or off
+    CheckBox1, // "Autorelay": automatic relay on or off
+};
+
+// What became of one press of "Load".
+enum class TLoadResult : std::uint8_t {
+    Loaded,       // the vehicle joined the consist
+    Failed,       // the load, the preparation or a coupling failed: Load is locked for good
+    NotAnInteger, // the coupling flags are not an integer: nothing changed
+    InputError,   // a table entry of the file is not a number: nothing counted, Load stays
+};
+
+struct TLoadReport {
+    TLoadResult Result = TLoadResult::Loaded;
+    std::string Message; // for NotAnInteger and InputError, the text for the operator
 };
 
 class TBench {
@@ -49,7 +88,29 @@ public:
     // slots 1..30 in ascending order. Only the first call acts.
     void Close();
 
+    // One press of "Load" with the chosen file and the coupling-flags text: the next free slot
+    // gets a vehicle of that type, loaded, prepared, placed behind the vehicle ahead and
+    // coupled to it with the flags. A cancelled file choice is no press at all.
+    TLoadReport Load(const std::string& chosenPath, const std::string& couplingFlagsText);
+
+    // One tick of the timer: the time step, the test track's curve, the forces and the motion
+    // of every vehicle, the driver, the test track's speed commands, the display (unless the
+    // caller reads no labels) and one line of the bench log.
+    void Tick(bool refreshDisplay = true);
+
+    // The operator's controls act on the leading vehicle; a refused control changes nothing.
+    void Operate(TOperatorControl control);
+
+    // "AI": hands the leading vehicle to the driver or takes it back; with the main switch
+    // open the driver gets the orders prepare, obey the train, engine off, and 60 km/h.
+    void AIButton();
+    // "V=30": the driver's ordered speed becomes 30 km/h.
+    void V30Button();
+
     bool LogOpen() const { return LogFile.is_open(); }
+
+    static constexpr int TimerIntervalMs = 20; // the timer's period, and so the time step
+    static double SecondsPerTick() { return TimerIntervalMs / 1000.0; }
 
     // --- the consist and its places (FormCreate; Load places, the tick moves X) ---------------
     std::array<TVehicleSlot, SlotCount> Consist; // owning; never moved, couplers point at slots
@@ -73,7 +134,18 @@ public:
     TBenchControls Controls;        // which run controls accept input
     bool Closed = false;            // Close has run
     std::string LogError; // empty while the bench log is fine; otherwise what failed, and where
+    TBenchLabels Labels;  // the texts of the window's labels
+
+    // --- the automatic driver (Start; the tick; Close frees the driver) ----------------------
+    std::unique_ptr<TController> Driver; // drives slot 0; holds pointers to Consist[0], Timetable
+    TTrainSlot Timetable;                // the train record handed to the driver
 
 private:
+    void SetTrackRadius();
+    void StoreSpeedCommands();
+    void RefreshDisplay(double lastEnd1Force);
+    void AdvanceEnergyMeter();
+    void WriteLogLine(double leadingEnd2Force);
+
     std::ofstream LogFile; // the bench log: one line per tick, each ending with CR LF
 };

@@ -1,1 +1,51 @@
-// (being written)
+// The headless validator of characteristics files.
+#include "check.h"
+
+#include "chk_path.h"
+#include "mover.h"
+
+#include <memory>
+
+namespace {
+
+// The arguments with which the bench creates its leading vehicle (slot 0).
+constexpr const char* LeadingVehicleName = "lokomotywa";
+constexpr std::int32_t LeadingCabSide = 1;
+
+void ReportStatus(std::ostream& out, const std::string& path, std::int32_t status,
+                  const std::string& meaning) {
+    out << path << ": line " << LineCount << ": status " << status << ": " << meaning << '\n';
+}
+
+} // namespace
+
+bool CheckChkFile(const std::string& path, std::ostream& out) {
+    const TChkPath parts = SplitChkPath(path);
+    const TPosition position{};
+    const TOrientation orientation{};
+    auto vehicle = std::make_unique<TMoverParameters>();
+    vehicle->Create(position, orientation, 0.0, parts.TypeName, LeadingVehicleName, 0, "",
+                    LeadingCabSide);
+    try {
+        if (!vehicle->LoadChkFile(parts.Directory)) {
+            ReportStatus(out, path, ConversionError, LoadStatusMeaning(ConversionError));
+            return false;
+        }
+    } catch (const TChkInputError& error) {
+        out << path << ": line " << error.Line << ": '" << error.Token << "' is not a number\n";
+        return false;
+    }
+    if (!vehicle->PrepareVehicle(true)) {
+        ReportStatus(out, path, ConversionError, InconsistentVehicleMeaning());
+        return false;
+    }
+    out << "OK " << path << ' ' << vehicle->TypeName << '\n';
+    return true;
+}
+
+int CheckChkFiles(const std::vector<std::string>& paths, std::ostream& out) {
+    bool allLoaded = true;
+    for (const std::string& path : paths)
+        allLoaded = CheckChkFile(path, out) && allLoaded;
+    return allLoaded ? CheckAllLoaded : CheckSomeFailed;
+}

@@ -119,6 +119,22 @@ bool ParseInt(const std::string& text, std::int32_t& value, std::int32_t& errorP
 bool ParseReal(const std::string& text, double& value, std::int32_t& errorPosition);
 
 // ---------------------------------------------------------------------------------------------
+// Number formats of the bench's display and of the data logs. Rounding is halves away from
+// zero on the exact value of the double, the same on every platform.
+
+// A real in at least max(minWidth, 8) characters with as many decimals as suit its size:
+// scientific at or below 0.0001 (and from 1E+36), one decimal from 100, else 3 - log10 |x|
+// decimals (for width 8), right-aligned with blanks and never cut.
+std::string FormatRealAuto(std::uint8_t minWidth, double value);
+
+// An integer right-aligned in 3 characters, never cut.
+std::string FormatInt3(std::int32_t value);
+
+// The 23-character exponential form of the data logs: sign (blank or "-"), one digit, ".",
+// 14 digits, "E", the exponent's sign and 4 exponent digits; 15 significant digits.
+std::string FormatLogReal(double value);
+
+// ---------------------------------------------------------------------------------------------
 // An 8-bit text file read line by line and word by word. A line ends at CR LF, at CR alone or
 // at LF alone; the end-of-file mark (26) ends the file.
 class TTextFile {

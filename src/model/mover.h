@@ -544,3 +544,6 @@ constexpr std::int32_t InconsistentPowerOrMass = -666;
 
 // The meaning of a loader status code in plain words, for messages and tooltips.
 std::string LoadStatusMeaning(std::int32_t code);
+
+// Why PrepareVehicle refuses a loaded vehicle, in plain words.
+std::string InconsistentVehicleMeaning();

@@ -747,3 +747,9 @@ std::string LoadStatusMeaning(std::int32_t code) {
         return "unknown status code";
     }
 }
+
+std::string InconsistentVehicleMeaning() {
+    return "the file loads but the vehicle is inconsistent (the motors of resistor row 1 do not "
+           "match the powered axles, the load kind is not accepted, or a brake type is given "
+           "without a brake system)";
+}

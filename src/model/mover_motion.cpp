@@ -1,1 +1,206 @@
-// (being written)
+// The motion step of one vehicle: integration of speed and distance, random derailment,
+// rigid groups moved as one body, and the slower subsystems run once per tick.
+#include "mover.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double Gravity = 9.81; // m/s²
+
+// DmgFlag bit of a derailed vehicle.
+constexpr std::int32_t Derailed = 128;
+
+// TrackFlags: a track that tests tip-over with three times the lateral acceleration, and a
+// track that derails every vehicle on it.
+constexpr std::uint8_t SevereTipOverTrack = 4;
+constexpr std::uint8_t DerailingTrack = 128;
+constexpr double SevereTipOverFactor = 3.0;
+
+// SoundEvents bit of a relay operation.
+constexpr std::int32_t SwitchSound = 16;
+
+// The line voltage falls by one part in this many per ampere of the vehicle's motor current.
+constexpr double LineDropCurrent = 3000.0; // A
+
+// A curve tighter than this radius counts, m; below it the track is straight.
+constexpr double StraightTrackRadius = 0.01;
+
+// A derailed vehicle slower than this stops, km/h.
+constexpr double DerailedStopSpeed = 1.0;
+
+// Sand used per powered axle while the sander runs, SandCap units per second.
+constexpr double SandPerAxle = 0.2;
+
+const std::string LoadPrefix = "Load=";
+const std::string UnloadPrefix = "UnLoad=";
+
+bool IsDerailed(const TMoverParameters& v) {
+    return HasFlags(v.DmgFlag, Derailed);
+}
+
+// The vehicle leaves the rails; the consequences follow the first time only, directly on this
+// vehicle (the main switch opens without a control operation or a command).
+void Derail(TMoverParameters& v) {
+    if (ChangeFlags(v.DmgFlag, Derailed)) {
+        v.EventFlag = true;
+        v.Mains = false;
+    }
+}
+
+// The neighbour at an end when the coupler of this vehicle's end is rigid (Articulated or
+// Bare), otherwise nullptr.
+TMoverParameters* RigidNeighbour(const TMoverParameters& v, int end) {
+    const TCouplerType type = v.Couplers[end].CouplerType;
+    if (type != TCouplerType::Articulated && type != TCouplerType::Bare)
+        return nullptr;
+    return v.NeighbourAt(end);
+}
+
+// True when the walk of a rigid group in this direction goes through the end: direction 0
+// explores both ends, 1 and 2 only that end.
+bool WalksThrough(int direction, int end) {
+    return direction == 0 || direction == end;
+}
+
+// A field summed over the rigid group. Coupled vehicles face the same way, so from a
+// neighbour reached through end 1 the walk goes on through its end 1 only, and likewise for
+// end 2; it thus never comes back to a vehicle it has passed.
+double GroupSum(const TMoverParameters& v, int direction, double TMoverParameters::*field) {
+    double sum = v.*field;
+    for (int end = 1; end <= 2; ++end) {
+        if (!WalksThrough(direction, end))
+            continue;
+        if (const TMoverParameters* neighbour = RigidNeighbour(v, end))
+            sum += GroupSum(*neighbour, end, field);
+    }
+    return sum;
+}
+
+// A running transfer counts its time in LoadTimer.
+bool HoldsLoadTransfer(const TCommand& command) {
+    return command.Command.compare(0, LoadPrefix.size(), LoadPrefix) == 0 ||
+           command.Command.compare(0, UnloadPrefix.size(), UnloadPrefix) == 0;
+}
+
+} // namespace
+
+double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry,
+                                       const TTrackCondition& condition, const TSupplyLine& supply,
+                                       const TPosition& position, TOrientation& orientation) {
+    // A derailed vehicle keeps the track and supply it left.
+    if (!IsDerailed(*this)) {
+        CurrentGeometry = geometry;
+        CurrentCondition = condition;
+        // The line sags with the vehicle's own current; beyond 3000 A it has nothing left and
+        // does not reverse.
+        CurrentSupply.Voltage =
+            MaxOf(0.0, (1.0 - std::fabs(MotorCurrent) / LineDropCurrent) * supply.Voltage);
+    }
+    Loc = position;
+    Rot = orientation;
+    orientation = TOrientation{};
+
+    // A vehicle already moved this step by a rigid neighbour only returns the shared distance.
+    if (StepDistance == 0.0) {
+        const double vOld = Velocity;
+        const double aOld = Acceleration;
+        // The acceleration is the mean of the previous one and the group's force over its
+        // mass; speed and distance take the Adams-Bashforth weights 3/2 and -1/2.
+        Acceleration = (aOld + GroupForce(0) / GroupMass(0)) / 2.0;
+        if (IsDerailed(*this))
+            Acceleration = -SignOf(Velocity) * Gravity * RandomDraw();
+
+        // Lateral acceleration from the cant (gravity across the wheelsets) and the curve; a
+        // vehicle without a known gauge feels no cant.
+        LateralAcc = Tw > 0.0 ? Gravity * geometry.Cant / Tw : 0.0;
+        if (std::fabs(geometry.Radius) > StraightTrackRadius)
+            LateralAcc += Velocity * Velocity / geometry.Radius;
+
+        // Tip-over beyond the ratio of gauge to height (half the gauge over a centre of gravity
+        // at half the height); the test needs both to be known.
+        const double tipOverFactor =
+            HasFlags(condition.TrackFlags, SevereTipOverTrack) ? SevereTipOverFactor : 1.0;
+        const bool tipOverKnown = Tw > 0.0 && Dim.H > 0.0;
+        if ((tipOverKnown &&
+             OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
+            HasFlags(condition.TrackFlags, DerailingTrack))
+            Derail(*this);
+        // A rail vehicle on a gauge more than a tenth off its own.
+        if (Category == 1 && OverLimitChance(std::fabs(condition.Gauge - Tw), Tw / 10.0, 1.0))
+            Derail(*this);
+        // A way that does not carry this kind of vehicle.
+        if (!HasFlags(CurrentCondition.Categories, Category))
+            Derail(*this);
+
+        Velocity += (3.0 * Acceleration - aOld) * dt / 2.0;
+        if (IsDerailed(*this) && SpeedKmh < DerailedStopSpeed) {
+            Velocity = 0.0;
+            Acceleration = 0.0;
+        }
+        // Held at rest while resistance and brakes exceed the pull, and stopped rather than
+        // reversed under braking.
+        if (Velocity * vOld <= 0.0 && std::fabs(DragForce) > std::fabs(PullForce)) {
+            Velocity = 0.0;
+            Acceleration = 0.0;
+        }
+        StepDistance = (3.0 * Velocity - vOld) * dt / 2.0;
+
+        for (int end = 1; end <= 2; ++end) {
+            if (Couplers[end].ImpactPending)
+                HandleImpact(end, dt);
+        }
+        Couplers[1].CouplerForce = 0.0;
+        Couplers[2].CouplerForce = 0.0;
+        ShareMotion(0, Acceleration, LateralAcc, Velocity, StepDistance);
+    }
+    const double moved = StepDistance;
+    OdometerKm += StepDistance / 1000.0;
+    StepDistance = 0.0;
+
+    if (HoldsLoadTransfer(CommandSlot))
+        LoadTimer += dt;
+    ExecuteQueuedCommand();
+
+    if (EngineType == TEngineType::ElectricSeriesMotor && AutoRelayStep())
+        ChangeFlags(SoundEvents, SwitchSound);
+
+    RefreshMainReservoirPress();
+    UpdateCompressor(dt);
+    UpdateBrakeCylinder(dt);
+    UpdateBrakePipe(dt);
+
+    if (SandOn && SandLevel > 0.0)
+        SandLevel -= PoweredAxleCount * SandPerAxle * dt;
+    if (SandOn && SandLevel <= 0.0) {
+        SandOn = false;
+        SandLevel = 0.0;
+    }
+    return moved;
+}
+
+double TMoverParameters::GroupForce(int direction) const {
+    return GroupSum(*this, direction, &TMoverParameters::NetForce);
+}
+
+double TMoverParameters::GroupMass(int direction) const {
+    return GroupSum(*this, direction, &TMoverParameters::Mass);
+}
+
+void TMoverParameters::ShareMotion(int direction, double acceleration, double lateralAcc,
+                                   double velocity, double stepDistance) {
+    for (int end = 1; end <= 2; ++end) {
+        if (!WalksThrough(direction, end))
+            continue;
+        TMoverParameters* neighbour = RigidNeighbour(*this, end);
+        // Members that have already moved in this step keep their own motion.
+        if (neighbour == nullptr || neighbour->StepDistance != 0.0)
+            continue;
+        neighbour->Acceleration = acceleration;
+        neighbour->LateralAcc = lateralAcc;
+        neighbour->Velocity = velocity;
+        neighbour->StepDistance = stepDistance;
+        neighbour->ShareMotion(end, acceleration, lateralAcc, velocity, stepDistance);
+    }
+}

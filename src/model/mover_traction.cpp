@@ -79,10 +79,8 @@ double TMoverParameters::TractionForceOf(double dt) {
         // P / v and the force limit Ftmax.
         const double ratio = (MCP + SCP) / (MCPN + SCPN + 0.01);
         if (Mains && CabSide != 0) {
-            double force = Ftmax;
-            // A speed without a velocity (the two set apart) leaves only the force limit.
-            if (SpeedKmh > 0.0 && Velocity != 0.0)
-                force = MinOf(1000.0 * PWR / std::fabs(Velocity), Ftmax);
+            const double force =
+                SpeedKmh > 0.0 ? MinOf(1000.0 * PWR / std::fabs(Velocity), Ftmax) : Ftmax;
             TractionForce = ReverserPos * force * ratio * CabSide;
         } else {
             TractionForce = 0.0;
@@ -173,10 +171,9 @@ double TMoverParameters::CurrentOf(double n, double U) {
         if (HasFlags(DmgFlag, MotorDamaged) && OverLimitChance(std::fabs(I), ImaxLo / 10.0, 0.01))
             ProtectiveSwitchOff(*this);
         // The voltage across one motor is tested only when the branch holds motors.
-        const bool damaged =
-            OverLimitChance(std::fabs(I), 2.0 * ImaxActive, 0.01) ||
-            OverLimitChance(std::fabs(n), 1.11 * nmax, 0.01) ||
-            (Ns != 0.0 && OverLimitChance(std::fabs(U / Ns), 2.0 * Volt, 1.0));
+        const bool damaged = OverLimitChance(std::fabs(I), 2.0 * ImaxActive, 0.01) ||
+                             OverLimitChance(std::fabs(n), 1.11 * nmax, 0.01) ||
+                             (Ns != 0.0 && OverLimitChance(std::fabs(U / Ns), 2.0 * Volt, 1.0));
         if (damaged && ChangeFlags(DmgFlag, MotorDamaged))
             EventFlag = true;
     }

@@ -238,3 +238,70 @@ TEST(NumberConversions, HugeExponentsNeverGiveInfinity) {
     EXPECT_EQ(TextToRealStrict("1e-999"), 0.0); // underflows to zero, a valid number
     EXPECT_EQ(ConversionError, 0);
 }
+
+TEST(NumberFormats, RealAutoWithTheDisplayWidth) {
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {1.5, "   1.500"},      {50.0, "    50.0"},       {120.0, "   120.0"},
+        {-0.35, "  -0.350"},    {0.02, " 0.02000"},       {3000.0, "  3000.0"},
+        {123456.7, "123456.7"}, {1234567.8, "1234567.8"}, {0.00005, " 5.0E-0005"},
+        {0.0, " 0.0E+0000"},    {-0.0, " 0.0E+0000"},     {-0.000012, "-1.2E-0005"},
+        {0.0001, " 1.0E-0004"}, {-10.0, "  -10.00"},      {99.99, "   100.0"},
+        {0.125, "  0.1250"},    {2.5e36, " 2.5E+0036"},   {1e-300, " 1.0E-0300"},
+        {0.00015, "0.0001500"}, {99.94, "    99.9"},      {0.9996, "   1.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatRealAuto(0, c.value), c.text) << c.value;
+}
+
+TEST(NumberFormats, RealAutoRoundsHalvesAwayFromZero) {
+    // 0.5 in the last place is exact in binary for these, so they are true ties.
+    EXPECT_EQ(FormatRealAuto(0, 100.25), "   100.3");
+    EXPECT_EQ(FormatRealAuto(0, -100.25), "  -100.3");
+    EXPECT_EQ(FormatRealAuto(0, 0.00015625), "0.0001563");
+    // Rounding up may carry into a new integer digit.
+    EXPECT_EQ(FormatRealAuto(0, 999.96), "  1000.0");
+    // 1.005 is stored a little below the tie and rounds down.
+    EXPECT_EQ(FormatRealAuto(0, 10.05), "   10.05");
+}
+
+TEST(NumberFormats, RealAutoWiderFieldsShowMoreDigits) {
+    EXPECT_EQ(FormatRealAuto(12, 1.5), "     1.50000");
+    EXPECT_EQ(FormatRealAuto(12, 0.00005), " 5.000E-0005");
+    EXPECT_EQ(FormatRealAuto(5, 1.5), "   1.500"); // widths below 8 count as 8
+}
+
+TEST(NumberFormats, NonFiniteValuesStillShowAsText) {
+    EXPECT_EQ(FormatRealAuto(0, std::nan("")), "     Nan");
+    EXPECT_EQ(FormatRealAuto(0, HUGE_VAL), "    +Inf");
+    EXPECT_EQ(FormatLogReal(-HUGE_VAL), std::string(19, ' ') + "-Inf");
+}
+
+TEST(NumberFormats, Int3) {
+    EXPECT_EQ(FormatInt3(0), "  0");
+    EXPECT_EQ(FormatInt3(12), " 12");
+    EXPECT_EQ(FormatInt3(-5), " -5");
+    EXPECT_EQ(FormatInt3(1234), "1234");
+    EXPECT_EQ(FormatInt3(-2147483647 - 1), "-2147483648");
+}
+
+TEST(NumberFormats, LogRealHasExactlyTwentyThreeCharacters) {
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0.02, " 2.00000000000000E-0002"},       {0.0, " 0.00000000000000E+0000"},
+        {0.2, " 2.00000000000000E-0001"},        {-1.0, "-1.00000000000000E+0000"},
+        {123456.789, " 1.23456789000000E+0005"}, {1.0 / 3.0, " 3.33333333333333E-0001"},
+        {2.0 / 3.0, " 6.66666666666667E-0001"},  {-9.999999999999999, "-1.00000000000000E+0001"},
+        {1e-310, " 9.99999999999997E-0311"}, // subnormal: stored a little below
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatLogReal(c.value), c.text) << c.value;
+        EXPECT_EQ(FormatLogReal(c.value).size(), 23u);
+    }
+}

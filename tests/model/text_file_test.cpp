@@ -44,9 +44,12 @@ TEST(TextFile, BinaryBytesAreReadAsTheyAre) {
     EXPECT_EQ(lines[0], std::string("\xff\xfe\x00z", 4));
 }
 
-TEST(TextFile, MissingFileDoesNotOpen) {
+TEST(TextFile, MissingFileOrDirectoryDoesNotOpen) {
     TTextFile file;
     EXPECT_FALSE(file.Open("/nonexistent/dir/file.chk"));
+    const TTempDir dir;
+    EXPECT_FALSE(file.Open(dir.Dir()));
+    EXPECT_FALSE(file.Open(dir.Dir() + "."));
 }
 
 TEST(TextFile, ReadWordSkipsBlanksAndStopsBeforeTheLineEnd) {

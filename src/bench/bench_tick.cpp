@@ -1,0 +1,104 @@
+// One tick of the bench over its test track: curve profile, forces and motion of the consist,
+// the automatic driver, the track's speed commands, the display and the bench log.
+#include "bench.h"
+
+#include <cmath>
+
+namespace {
+
+// The curve profile of the test track by the leading vehicle's position: each threshold that
+// X exceeds overwrites the radius, so the last one exceeded decides; up to 200 m the radius
+// stays as it was.
+struct TCurveStretch {
+    double FromX;  // m, the stretch begins beyond this position
+    double Radius; // m, signed; 0 is straight
+};
+constexpr TCurveStretch CurveProfile[] = {
+    {200.0, 1000.0},  {1000.0, -500.0}, {1500.0, 0.0},
+    {2000.0, 1500.0}, {2200.0, 3000.0}, {2400.0, 0.0},
+};
+
+constexpr const char* SpeedCommand = "SetVelocity";
+
+} // namespace
+
+void TBench::Tick(bool refreshDisplay) {
+    const double dt = SecondsPerTick();
+    SimTime += dt;
+    SetTrackRadius();
+
+    // All forces come from the state at the end of the last tick, before any vehicle moves.
+    for (int k = 0; k <= VehicleCounter; ++k)
+        Consist[static_cast<std::size_t>(k)]->UpdateForces(dt);
+    // The motion step clears the coupler forces; the display and the log show those of this
+    // tick's force step.
+    const double leadingEnd2Force = Consist[0]->Couplers[2].CouplerForce;
+    const double lastEnd1Force =
+        Consist[static_cast<std::size_t>(VehicleCounter)]->Couplers[1].CouplerForce;
+    for (int k = 0; k <= VehicleCounter; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        Positions[slot].X += Consist[slot]->AdvanceMotion(
+            dt, TrackGeometry, TrackCondition, SupplyLine, Positions[slot], Orientations[slot]);
+    }
+
+    if (Driver)
+        Driver->UpdateDriver(dt);
+    StoreSpeedCommands();
+
+    AdvanceEnergyMeter();
+    if (refreshDisplay)
+        RefreshDisplay(lastEnd1Force);
+    WriteLogLine(leadingEnd2Force);
+}
+
+void TBench::SetTrackRadius() {
+    const double x = Positions[0].X;
+    for (const TCurveStretch& stretch : CurveProfile)
+        if (x > stretch.FromX)
+            TrackGeometry.Radius = stretch.Radius;
+}
+
+void TBench::StoreSpeedCommands() {
+    TMoverParameters& leading = *Consist[0];
+    const TPosition& here = Positions[0];
+    const double x = here.X;
+
+    // 60 km/h from the start, with no limit announced for 500 m; the limit lifted at 500 m.
+    CommandPoint.X = 500.0;
+    CommandPoint.Y = 2.0;
+    if (x > -1.0 && x < 5.0)
+        leading.StoreCommand(SpeedCommand, 60.0, -1.0, CommandPoint);
+    if (x > 499.0 && x < 505.0)
+        leading.StoreCommand(SpeedCommand, -1.0, -1.0, here);
+
+    // A stop at 3600 m announced from 2985 m on; beyond 3600 m, stop here.
+    CommandPoint.X = 3600.0;
+    if (x > 2985.0 && x < 3005.0)
+        leading.StoreCommand(SpeedCommand, -1.0, 0.0, CommandPoint);
+    if (x > 3600.0 && x < 3615.0)
+        leading.StoreCommand(SpeedCommand, 0.0, 0.0, here);
+
+    // Standing beyond 3430 m while still obeying the train, the stop is ordered again.
+    if (x > 3430.0 && leading.SpeedKmh < 0.01 && Driver &&
+        Driver->CurrentOrder() == OrderCode::Obey_train)
+        leading.StoreCommand(SpeedCommand, 0.0, 0.0, here);
+}
+
+void TBench::WriteLogLine(double leadingEnd2Force) {
+    if (!LogFile.is_open())
+        return;
+    const TMoverParameters& leading = *Consist[0];
+    const double columns[] = {SimTime, leading.ShoeForce, leading.dpMainValve, leading.Acceleration,
+                              leadingEnd2Force};
+    std::string line;
+    line.reserve(124);
+    for (const double value : columns)
+        line += FormatLogReal(value) + ' ';
+    line += " \r\n";
+    LogFile << line;
+    LogFile.flush();
+    if (!LogFile && LogError.empty())
+        LogError = "Writing the bench log failed at " + FormatRealAuto(0, SimTime) +
+                   " s; later lines may be missing.";
+    LogFile.clear();
+}
