@@ -26,36 +26,12 @@ const TDimension UnitDimension{1.0, 1.0, 1.0};
 constexpr double ShuntingSpeedCap = 30.0; // km/h, highest speed while shunting
 constexpr double KmhPerMs = 3.6;
 
-// A real in 23 characters: sign (blank when not negative), one digit, ".", 14 digits, "E",
-// exponent sign and a 4-digit exponent, as in " 2.00000000000000E-0001".
-std::string LogReal(double x) {
-    constexpr std::size_t Width = 23;
-    if (!std::isfinite(x)) {
-        const std::string word = std::isnan(x) ? "NaN" : (x < 0.0 ? "-Inf" : "Inf");
-        return std::string(Width - word.size(), ' ') + word;
-    }
-    char mantissa[32];
-    std::snprintf(mantissa, sizeof mantissa, "%.14E", std::fabs(x)); // d.ddddddddddddddE+XX
-    const char* exponentText = std::strchr(mantissa, 'E');
-    const int exponent = std::atoi(exponentText + 1);
-    char text[40];
-    std::snprintf(text, sizeof text, "%c%.*sE%c%04d", x < 0.0 ? '-' : ' ',
-                  static_cast<int>(exponentText - mantissa), mantissa, exponent < 0 ? '-' : '+',
-                  std::abs(exponent));
-    return text;
-}
-
 // Whether a speed command carries only finite numbers, so that no speed or place the driver
 // regulates to can be NaN or infinite.
 bool HasFiniteValues(const TCommand& command) {
     return std::isfinite(command.CVal1) && std::isfinite(command.CVal2) &&
            std::isfinite(command.Location.X) && std::isfinite(command.Location.Y) &&
            std::isfinite(command.Location.Z);
-}
-
-// Starting resistance at a main controller position, Ω; 0 beyond the resistor list.
-double ResistanceAt(const TMoverParameters& v, int position) {
-    return decltype(v.RList)::Contains(position) ? v.RList[position].R : 0.0;
 }
 
 // The first brake delay of the pair BrakeDelaySet selects (the one of a brake not being
@@ -267,11 +243,11 @@ void TController::LogStep(const TMoverParameters& v, double dt) {
         for (const double value :
              {LogTime, v.Velocity, v.Acceleration, v.TractionForce, v.FrictionForce, v.BrakeForce,
               v.BrakePress, v.PipePress, v.MotorCurrent})
-            line += LogReal(value) + " ";
+            line += FormatLogReal(value) + " ";
         line += std::to_string(v.MCP) + "   " + std::to_string(v.SCP) + "   " +
                 std::to_string(v.BCP) + "   " + std::to_string(v.LBP) + "    " +
                 std::to_string(v.DmgFlag) + "    " + command.Command + " " +
-                LogReal(command.CVal1) + " " + LogReal(command.CVal2) + LogLineEnd;
+                FormatLogReal(command.CVal1) + " " + FormatLogReal(command.CVal2) + LogLineEnd;
         DriverLog << line;
         if (!DriverLog) {
             LogError = "cannot write the driver log " + VehicleName + ".dat";
@@ -487,8 +463,8 @@ void TController::IncreaseTraction(TMoverParameters& v) {
 void TController::LeaveResistancePositions(TMoverParameters& v) const {
     // Near the target the driver still notches on, so as not to stay on a resistance position.
     if (v.SpeedKmh < 0.85 * VelDesired && v.EngineType == TEngineType::ElectricSeriesMotor &&
-        ResistanceAt(v, v.MCP) > 0.0 && !v.StartDelayPending && v.MotorCurrent < v.ImaxActive &&
-        v.BrakePress < 0.01 * v.MaxBP)
+        v.StartingResistanceAt(v.MCP) > 0.0 && !v.StartDelayPending &&
+        v.MotorCurrent < v.ImaxActive && v.BrakePress < 0.01 * v.MaxBP)
         v.MainCtrlUp(1);
 }
 

@@ -483,6 +483,12 @@ public:
 
     // --- driver controls (mover_controls.cpp) --------------------------------------------------
 
+    // Starting resistance of the relay step at a main controller position, Ω; 0 beyond the
+    // resistor list, as for a position without resistance.
+    double StartingResistanceAt(int position) const {
+        return decltype(RList)::Contains(position) ? RList[position].R : 0.0;
+    }
+
     bool MainCtrlUp(std::uint8_t Rate);
     bool MainCtrlDown(std::uint8_t Rate);
     bool ScndCtrlUp(std::uint8_t Rate);

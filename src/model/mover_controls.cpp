@@ -21,11 +21,6 @@ constexpr std::int32_t RelaySound = 1;
 
 constexpr std::uint8_t LocalBrakeTop = 10; // highest local brake position
 
-// Starting resistance of the relay step at a main controller position, Ω; 0 beyond the list.
-double ResistanceAt(const TMoverParameters& v, int position) {
-    return decltype(v.RList)::Contains(position) ? v.RList[position].R : 0.0;
-}
-
 // Whether a train brake controller position acts electro-pneumatically along the consist.
 bool IsElectroPneumatic(const TMoverParameters& v, int position) {
     return decltype(v.BrakePosTable)::Contains(position) &&
@@ -79,7 +74,7 @@ bool TMoverParameters::MainCtrlUp(std::uint8_t Rate) {
                 break;
             case TEngineType::ElectricSeriesMotor:
                 // Up through the resistance positions to the next one without resistance.
-                while (ResistanceAt(*this, MCP) > 0.0 && MainCtrlUp(1))
+                while (StartingResistanceAt(MCP) > 0.0 && MainCtrlUp(1))
                     stepped = true;
                 break;
             default:
@@ -115,9 +110,9 @@ bool TMoverParameters::MainCtrlDown(std::uint8_t Rate) {
             break;
         case TEngineType::ElectricSeriesMotor:
             // Down to the next lower position without resistance, or to 0.
-            if (ResistanceAt(*this, MCP) == 0.0)
+            if (StartingResistanceAt(MCP) == 0.0)
                 MainCtrlDown(1);
-            while (ResistanceAt(*this, MCP) > 0.0 && MainCtrlDown(1)) {
+            while (StartingResistanceAt(MCP) > 0.0 && MainCtrlDown(1)) {
             }
             stepped = true;
             break;

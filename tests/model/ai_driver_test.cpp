@@ -362,7 +362,7 @@ TEST(TakeOrder, WaitingForOrdersMovesNoControl) {
 
 // --- temperament and margins --------------------------------------------------------------------
 
-TEST(Temperament, FollowsTemperOrderAndNotch) {
+TEST(DriverTemperament, FollowsTemperOrderAndNotch) {
     struct Case {
         bool aggressive;
         std::uint8_t order;
@@ -391,7 +391,7 @@ TEST(Temperament, FollowsTemperOrderAndNotch) {
     }
 }
 
-TEST(Margins, DependOnOrderAndCategory) {
+TEST(DriverMarginTable, DependOnOrderAndCategory) {
     struct Case {
         std::uint8_t order;
         std::uint8_t category;
@@ -449,7 +449,7 @@ TEST(DecisionTiming, PassiveDriverMovesNothing) {
 
 // --- target speed and speed points --------------------------------------------------------------
 
-TEST(TargetSpeed, IsTheLowestOfOrderVehicleTrackAndTrain) {
+TEST(DriverTargetSpeed, IsTheLowestOfOrderVehicleTrackAndTrain) {
     struct Case {
         const char* what;
         std::uint8_t order;
@@ -483,7 +483,7 @@ TEST(TargetSpeed, IsTheLowestOfOrderVehicleTrackAndTrain) {
     }
 }
 
-TEST(SpeedPoint, FarNearAtThePointAndStanding) {
+TEST(DriverSpeedPoint, FarNearAtThePointAndStanding) {
     constexpr double Untouched = -0.123; // AccDesired before the pass
     struct Case {
         const char* what;
@@ -524,7 +524,7 @@ TEST(SpeedPoint, FarNearAtThePointAndStanding) {
     }
 }
 
-TEST(SpeedPoint, BrakesWhileDeceleratingLessThanWanted) {
+TEST(DriverSpeedPoint, BrakesWhileDeceleratingLessThanWanted) {
     TDrivenTrain t;
     t.Drive(OrderCode::Obey_train, -1.0);
     SetRunning(t.Loco(), 100.0);
@@ -539,7 +539,7 @@ TEST(SpeedPoint, BrakesWhileDeceleratingLessThanWanted) {
     EXPECT_EQ(t.Loco().BCP, 1) << "decelerating enough";
 }
 
-TEST(SpeedPoint, StandingAtThePointHoldsWithTheLocalBrake) {
+TEST(DriverSpeedPoint, StandingAtThePointHoldsWithTheLocalBrake) {
     TDrivenTrain t;
     t.Drive(OrderCode::Obey_train, 60.0);
     t.Driver.SpeedPoint = PointAhead(40.0);
@@ -551,7 +551,7 @@ TEST(SpeedPoint, StandingAtThePointHoldsWithTheLocalBrake) {
     EXPECT_EQ(t.Loco().LBP, 2);
 }
 
-TEST(SpeedPoint, ZeroDistanceWithoutStopMarginNeverDividesByZero) {
+TEST(DriverSpeedPoint, ZeroDistanceWithoutStopMarginNeverDividesByZero) {
     // Orders other than shunting and obeying have a stop distance below 0, so a point exactly
     // at the vehicle's end would ask for an infinite deceleration; the driver is at the point.
     for (const double velAtPoint : {20.0, 50.0}) {
@@ -571,7 +571,7 @@ TEST(SpeedPoint, ZeroDistanceWithoutStopMarginNeverDividesByZero) {
 
 // --- traction and braking -----------------------------------------------------------------------
 
-TEST(Traction, StepsUpOneControlAtATimeInItsOrder) {
+TEST(DriverTraction, StepsUpOneControlAtATimeInItsOrder) {
     struct Case {
         const char* what;
         double speed, acceleration;
@@ -623,7 +623,7 @@ TEST(Traction, StepsUpOneControlAtATimeInItsOrder) {
     }
 }
 
-TEST(Braking, TakesPowerOffThenBrakesByEngineType) {
+TEST(DriverBraking, TakesPowerOffThenBrakesByEngineType) {
     struct Case {
         const char* what;
         const std::string* vehicle;
@@ -667,7 +667,7 @@ TEST(Braking, TakesPowerOffThenBrakesByEngineType) {
     }
 }
 
-TEST(Standstill, ReleasesTheTrainBrakeAndHoldsWithTheLocalBrake) {
+TEST(DriverStandstill, ReleasesTheTrainBrakeAndHoldsWithTheLocalBrake) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     t.Drive(OrderCode::Obey_train, 0.0);
@@ -691,7 +691,7 @@ TEST(Standstill, ReleasesTheTrainBrakeAndHoldsWithTheLocalBrake) {
 
 // --- overload relay, wheel slip, troubles -------------------------------------------------------
 
-TEST(Overload, PowerOffFirstThenResetOrAlarm) {
+TEST(DriverOverload, PowerOffFirstThenResetOrAlarm) {
     struct Case {
         const char* what;
         std::uint8_t scp, mcp;
@@ -726,7 +726,7 @@ TEST(Overload, PowerOffFirstThenResetOrAlarm) {
     }
 }
 
-TEST(WheelSlip, PowerOffEaseFullBrakeSandAndCount) {
+TEST(DriverWheelSlip, PowerOffEaseFullBrakeSandAndCount) {
     struct Case {
         const char* what;
         std::uint8_t scp, mcp;
@@ -758,7 +758,7 @@ TEST(WheelSlip, PowerOffEaseFullBrakeSandAndCount) {
     }
 }
 
-TEST(Troubles, FiveCalmTheDriverAndFromTheNinthTheTemperIsReapplied) {
+TEST(DriverTroubles, FiveCalmTheDriverAndFromTheNinthTheTemperIsReapplied) {
     TDrivenTrain t(Locomotive, true);
     TMoverParameters& v = t.Loco();
     // Standing while shunting with nothing ordered: no control is moved but by the troubles,
@@ -782,7 +782,7 @@ TEST(Troubles, FiveCalmTheDriverAndFromTheNinthTheTemperIsReapplied) {
 
 // --- Oerlikon filling position ------------------------------------------------------------------
 
-TEST(OerlikonFilling, NowAndThenRefillsALowPipe) {
+TEST(DriverOerlikonFilling, NowAndThenRefillsALowPipe) {
     struct Case {
         const char* what;
         std::int32_t bcp;
@@ -813,7 +813,7 @@ TEST(OerlikonFilling, NowAndThenRefillsALowPipe) {
     }
 }
 
-TEST(OerlikonFilling, NoDrawWhileDecelerationIsWanted) {
+TEST(DriverOerlikonFilling, NoDrawWhileDecelerationIsWanted) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     t.Cruise();
@@ -830,7 +830,7 @@ TEST(OerlikonFilling, NoDrawWhileDecelerationIsWanted) {
 
 // --- start-up and shut-down ---------------------------------------------------------------------
 
-TEST(StartUp, ClosesTheMainSwitchAndSetsTheReverser) {
+TEST(DriverStartUp, ClosesTheMainSwitchAndSetsTheReverser) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     v.MainsTimer = 0.0; // just switched: the main switch refuses
@@ -846,7 +846,7 @@ TEST(StartUp, ClosesTheMainSwitchAndSetsTheReverser) {
     EXPECT_EQ(v.ReverserPos, 1);
 }
 
-TEST(StartUp, HeadsForAFreeEnd) {
+TEST(DriverStartUp, HeadsForAFreeEnd) {
     struct Case {
         const char* what;
         bool wagonAhead;  // a wagon at the driven vehicle's end 1
@@ -876,7 +876,7 @@ TEST(StartUp, HeadsForAFreeEnd) {
     }
 }
 
-TEST(StartUp, PrepareEngineOrderEndsWhenReady) {
+TEST(DriverStartUp, PrepareEngineOrderEndsWhenReady) {
     TDrivenTrain t(Locomotive, true);
     TController& d = t.Driver;
     d.PutOrder(OrderCode::Prepare_engine);
@@ -900,7 +900,7 @@ TEST(StartUp, PrepareEngineOrderEndsWhenReady) {
     EXPECT_EQ(d.AccNormal, 0.9);
 }
 
-TEST(ShutDown, ReleasesBrakesAppliesLocalBrakeThenPowerReverserAndSwitch) {
+TEST(DriverShutDown, ReleasesBrakesAppliesLocalBrakeThenPowerReverserAndSwitch) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     v.Mains = true;
@@ -932,7 +932,7 @@ TEST(ShutDown, ReleasesBrakesAppliesLocalBrakeThenPowerReverserAndSwitch) {
     EXPECT_EQ(t.Driver.ReactionDelay, 2.0);
 }
 
-TEST(ShutDown, NotDoneWhileMoving) {
+TEST(DriverShutDown, NotDoneWhileMoving) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     v.Mains = true;
@@ -947,7 +947,7 @@ TEST(ShutDown, NotDoneWhileMoving) {
     EXPECT_TRUE(t.Driver.ShutDown());
 }
 
-TEST(ShutDown, EngineOffOrderEndsWhenOff) {
+TEST(DriverShutDown, EngineOffOrderEndsWhenOff) {
     TDrivenTrain t;
     t.Driver.PutOrder(OrderCode::Engine_off);
     t.Driver.Orders[1] = OrderCode::Shunt;
@@ -967,7 +967,7 @@ TEST(ShutDown, EngineOffOrderEndsWhenOff) {
 
 // --- changing direction -------------------------------------------------------------------------
 
-TEST(ChangeDirection, TurnsTheReverserThroughNeutralThenTakesTheNextOrder) {
+TEST(DriverChangeDirection, TurnsTheReverserThroughNeutralThenTakesTheNextOrder) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     t.Drive(OrderCode::Wait_for_orders, 40.0);
@@ -987,7 +987,7 @@ TEST(ChangeDirection, TurnsTheReverserThroughNeutralThenTakesTheNextOrder) {
     EXPECT_EQ(t.Driver.CurrentOrder(), OrderCode::Obey_train);
 }
 
-TEST(ChangeDirection, WithoutGivenDirectionReversesOnce) {
+TEST(DriverChangeDirection, WithoutGivenDirectionReversesOnce) {
     struct Case {
         std::int32_t reverser;
         std::int32_t heading; // afterwards
@@ -1019,7 +1019,7 @@ TEST(ChangeDirection, WithoutGivenDirectionReversesOnce) {
     }
 }
 
-TEST(ChangeDirection, UnderPowerTakesPowerOffBeforeTurning) {
+TEST(DriverChangeDirection, UnderPowerTakesPowerOffBeforeTurning) {
     TDrivenTrain t;
     TMoverParameters& v = t.Loco();
     t.Drive(OrderCode::Obey_train, 40.0);
@@ -1043,7 +1043,7 @@ TEST(ChangeDirection, UnderPowerTakesPowerOffBeforeTurning) {
     EXPECT_EQ(t.Driver.OrderIndex, 1);
 }
 
-TEST(ChangeDirection, StepReverserReportsTheStep) {
+TEST(DriverChangeDirection, StepReverserReportsTheStep) {
     struct Case {
         std::int32_t dir;
         std::int32_t reverser;
@@ -1193,6 +1193,25 @@ TEST(DriverLog, LinesComeOncePastThePeriodAndTheWritingTickAddsNoTime) {
               (std::vector<std::string>{ExpectedHeader.substr(0, 23), " 1.25000000000000E+0000",
                                         " 2.50000000000000E+0000", " 3.75000000000000E+0000",
                                         " 4.00000000000000E+0000"}));
+}
+
+TEST(DriverLog, NonFiniteValuesKeepTheirColumns) {
+    const TLogDirectory dir;
+    TTestConsist consist;
+    TMoverParameters& v = consist.Add(Locomotive);
+    TTrainSlot train = std::make_unique<TTrainParameters>();
+    TController driver;
+    driver.Create(v.Loc, v.Rot, false, consist.Slot(0), &train, true);
+    v.Velocity = std::numeric_limits<double>::quiet_NaN();
+    v.Acceleration = -std::numeric_limits<double>::infinity();
+    driver.LogClock = 2.0;
+    driver.UpdateDriver(0.02);
+    driver.CloseLog();
+    const std::string bytes = ReadBytes(dir.Path("lokomotywa.dat"));
+    const std::string line = bytes.substr(ExpectedHeader.size() + 2);
+    EXPECT_EQ(line.substr(0, 72), " 2.00000000000000E+0000 " + FormatLogReal(std::nan("")) + " " +
+                                      FormatLogReal(-HUGE_VAL) + " ");
+    EXPECT_EQ(FormatLogReal(std::nan("")).size(), 23u);
 }
 
 TEST(DriverLog, SwitchedOffCreatesNothing) {
