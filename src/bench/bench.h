@@ -98,8 +98,16 @@ public:
     // caller reads no labels) and one line of the bench log.
     void Tick(bool refreshDisplay = true);
 
+    // The coupling flags of an edit-box text: a decimal integer with an optional sign, of
+    // which the low 8 bits count (256 gives 0, -1 gives 255). False when it is no integer.
+    static bool ParseCouplingFlags(const std::string& text, std::uint8_t& flags);
+    // The message for an edit-box text that is no integer.
+    static std::string NotAnIntegerMessage(const std::string& text);
+
     // The operator's controls act on the leading vehicle; a refused control changes nothing.
     void Operate(TOperatorControl control);
+    // The operator sets or clears the "Autorelay" check mark, which switches the relay.
+    void AutorelayBoxClicked(bool checked);
 
     // "AI": hands the leading vehicle to the driver or takes it back; with the main switch
     // open the driver gets the orders prepare, obey the train, engine off, and 60 km/h.

@@ -58,6 +58,11 @@ void TBench::Operate(TOperatorControl control) {
     }
 }
 
+void TBench::AutorelayBoxClicked(bool checked) {
+    Controls.CheckBox1Checked = checked;
+    Operate(TOperatorControl::CheckBox1);
+}
+
 void TBench::AIButton() {
     if (!Driver)
         return;

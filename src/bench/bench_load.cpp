@@ -6,9 +6,13 @@
 
 namespace {
 
-// The coupling flags typed into the edit box: a decimal integer with an optional sign, of
-// which the low 8 bits count (256 gives 0, -1 gives 255). False when the text is no integer.
-bool ParseCouplingFlags(const std::string& text, std::uint8_t& flags) {
+// The leading vehicle and the vehicles behind it are named and seated differently.
+constexpr const char* LeadingVehicleName = "lokomotywa";
+constexpr std::int32_t LeadingCabSide = 1;
+
+} // namespace
+
+bool TBench::ParseCouplingFlags(const std::string& text, std::uint8_t& flags) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -31,16 +35,18 @@ bool ParseCouplingFlags(const std::string& text, std::uint8_t& flags) {
     return true;
 }
 
-// The leading vehicle and the vehicles behind it are named and seated differently.
-constexpr const char* LeadingVehicleName = "lokomotywa";
-constexpr std::int32_t LeadingCabSide = 1;
-
-} // namespace
+std::string TBench::NotAnIntegerMessage(const std::string& text) {
+    return "'" + text + "' is not a valid integer value";
+}
 
 TLoadReport TBench::Load(const std::string& chosenPath, const std::string& couplingFlagsText) {
     const int k = VehicleCounter;
-    if (Closed || !Controls.Button1 || k >= SlotCount)
+    if (Closed)
+        return {TLoadResult::Failed, "the bench is closed"};
+    if (k >= SlotCount)
         return {TLoadResult::Failed, "the consist takes no more vehicles"};
+    if (!Controls.Button1)
+        return {TLoadResult::Failed, "Load is locked after Start and after a failed load"};
 
     std::uint8_t flags = 0;
     if (!ParseCouplingFlags(couplingFlagsText, flags))
@@ -69,6 +75,7 @@ TLoadReport TBench::Load(const std::string& chosenPath, const std::string& coupl
         // vehicle is replaced, so that the next load does not mix two files.
         if (k == 0)
             Consist[0] = std::make_unique<TMoverParameters>();
+        LoadOK = false;
         return {TLoadResult::InputError, error.what()};
     }
 

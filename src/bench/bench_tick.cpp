@@ -2,7 +2,9 @@
 // the automatic driver, the track's speed commands, the display and the bench log.
 #include "bench.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +21,20 @@ constexpr TCurveStretch CurveProfile[] = {
 };
 
 constexpr const char* SpeedCommand = "SetVelocity";
+
+// A bench log line: five numbers of 23 characters with a blank after each, then a blank and
+// the line end.
+constexpr const char LogLineEnd[] = " \r\n";
+constexpr std::size_t LogLineLength = 5 * (23 + 1) + 3;
+
+// A failed write of the bench log is reported once; the stream is made usable again so that
+// the next tick tries anew.
+void NoteLogFailure(std::ofstream& log, std::string& logError, double simTime) {
+    if (!log && logError.empty())
+        logError = "Writing the bench log failed at " + FormatRealAuto(0, simTime) +
+                   " s; later lines may be missing.";
+    log.clear();
+}
 
 } // namespace
 
@@ -49,6 +65,14 @@ void TBench::Tick(bool refreshDisplay) {
     if (refreshDisplay)
         RefreshDisplay(lastEnd1Force);
     WriteLogLine(leadingEnd2Force);
+    // The window keeps its log current line by line for whoever reads it while the bench runs.
+    // A caller that reads no labels reads the log after Close, so the stream's own buffering
+    // spares it a system call per tick; a failed write shows either way, when the stream
+    // writes its buffer out.
+    if (refreshDisplay && LogFile.is_open()) {
+        LogFile.flush();
+        NoteLogFailure(LogFile, LogError, SimTime);
+    }
 }
 
 void TBench::SetTrackRadius() {
@@ -90,15 +114,21 @@ void TBench::WriteLogLine(double leadingEnd2Force) {
     const TMoverParameters& leading = *Consist[0];
     const double columns[] = {SimTime, leading.ShoeForce, leading.dpMainValve, leading.Acceleration,
                               leadingEnd2Force};
-    std::string line;
-    line.reserve(124);
-    for (const double value : columns)
-        line += FormatLogReal(value) + ' ';
-    line += " \r\n";
-    LogFile << line;
-    LogFile.flush();
-    if (!LogFile && LogError.empty())
-        LogError = "Writing the bench log failed at " + FormatRealAuto(0, SimTime) +
-                   " s; later lines may be missing.";
-    LogFile.clear();
+    // Built in place, without a heap string per tick. Every number has 23 characters, so the
+    // line fits; the copy is bounded all the same.
+    char line[LogLineLength];
+    std::size_t length = 0;
+    const auto append = [&line, &length](const char* text, std::size_t size) {
+        const std::size_t fitting = std::min(size, sizeof line - length);
+        std::memcpy(line + length, text, fitting);
+        length += fitting;
+    };
+    for (const double value : columns) {
+        const std::string number = FormatLogReal(value);
+        append(number.data(), number.size());
+        append(" ", 1);
+    }
+    append(LogLineEnd, sizeof LogLineEnd - 1);
+    LogFile.write(line, static_cast<std::streamsize>(length));
+    NoteLogFailure(LogFile, LogError, SimTime);
 }

@@ -4,9 +4,9 @@
 
 #include "bench.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 // Why a run ended.
 enum class TStopReason : std::uint8_t {
@@ -52,20 +52,20 @@ private:
 
 // The figures of a run as the summary and the JSON object give them.
 struct TRunSummary {
-    double SimulatedSeconds = 0.0;            // s
-    std::int64_t Ticks = 0;                   // ticks run
-    double DistanceM = 0.0;                   // m travelled by the leading vehicle, either way
-    double TopSpeedKmh = 0.0;                 // km/h, leading vehicle
-    std::optional<double> TimeTo60Seconds;    // s, first time at 60 km/h or more
-    std::optional<double> TimeTo100Seconds;   // s, first time at 100 km/h or more
-    double StopPositionM = 0.0;               // m, X of the leading vehicle at the end
-    bool Standing = false;                    // the leading vehicle ended at rest
-    double EnergyKWh = 0.0;                   // kWh, traction energy of the leading vehicle
-    double PeakCouplerForceN = 0.0;           // N, largest force of any coupler or buffer pair
-    std::int32_t OverloadTrips = 0;           // overload relay trips on any vehicle
-    double WheelSlipSeconds = 0.0;            // s during which any vehicle's wheels slipped
-    std::int32_t Derailments = 0;             // vehicles that derailed
-    std::int32_t CouplerBreaks = 0;           // couplings that broke
+    double SimulatedSeconds = 0.0;          // s
+    std::int64_t Ticks = 0;                 // ticks run
+    double DistanceM = 0.0;                 // m travelled by the leading vehicle, either way
+    double TopSpeedKmh = 0.0;               // km/h, leading vehicle
+    std::optional<double> TimeTo60Seconds;  // s, first time at 60 km/h or more
+    std::optional<double> TimeTo100Seconds; // s, first time at 100 km/h or more
+    double StopPositionM = 0.0;             // m, X of the leading vehicle at the end
+    bool Standing = false;                  // the leading vehicle ended at rest
+    double EnergyKWh = 0.0;                 // kWh, traction energy of the leading vehicle
+    double PeakCouplerForceN = 0.0;         // N, largest force of any coupler or buffer pair
+    std::int32_t OverloadTrips = 0;         // overload relay trips on any vehicle
+    double WheelSlipSeconds = 0.0;          // s during which any vehicle's wheels slipped
+    std::int32_t Derailments = 0;           // vehicles that derailed
+    std::int32_t CouplerBreaks = 0;         // couplings that broke
     TStopReason StopReason = TStopReason::TimeLimit;
 };
 

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QFrame>
@@ -15,6 +17,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -25,8 +28,6 @@ constexpr int WindowLeft = 243;
 constexpr int WindowTop = 129;
 constexpr int ClientWidth = 529;
 constexpr int ClientHeight = 364;
-
-constexpr int TimerIntervalMs = 20; // one simulation tick
 
 // The design fonts are 8 pt at 96 dpi, 11 px high; a pixel size keeps the texts fitting the
 // pixel layout on screens of any resolution.
@@ -105,76 +106,86 @@ const TButtonDesign ButtonDesigns[] = {
 
 struct TLabelDesign {
     TBenchLabel* TForm1::*Label;
+    std::string TBenchLabels::*Text; // the bench's text, whose default is the design caption
     const char* Name;
-    const char* Caption;
     int Left, Top;
 };
 
-// Every label of the window but Label1, which sits in Panel1.
+// Every label of the window with the bench text it shows. Label1 sits in Panel1, the others
+// directly in the window.
 const TLabelDesign LabelDesigns[] = {
-    {&TForm1::Label2, "Label2", "Current", 8, 176},
-    {&TForm1::Label3, "Label3", "Traction", 88, 176},
-    {&TForm1::Label4, "Label4", "Lokacja x", 248, 144},
-    {&TForm1::Label5, "Label5", "predkosc", 248, 168},
-    {&TForm1::Label6, "Label6", "przyspieszenie", 240, 192},
-    {&TForm1::Label9, "Label9", "sila hamowania", 240, 224},
-    {&TForm1::Label10, "Label10", "zasilanie", 8, 248},
-    {&TForm1::Label11, "Label11", "rura", 104, 248},
-    {&TForm1::Label12, "Label12", "cylindry", 48, 328},
-    {&TForm1::Label13, "Label13", "MCP", 16, 128},
-    {&TForm1::Label14, "Label14", "BCP", 56, 200},
-    {&TForm1::Label15, "Label15", "LBP", 56, 280},
-    {&TForm1::Label16, "Label16", "Amperomierz1", 136, 184},
-    {&TForm1::Label17, "Label17", "Amperomierz2", 136, 200},
-    {&TForm1::Label18, "Label18", "SCP", 72, 128},
-    {&TForm1::Label19, "Label19", "Poslizg", 304, 344},
-    {&TForm1::Label20, "Label20", "MCAP", 40, 128},
-    {&TForm1::Label21, "Label21", "SCAP", 96, 128},
-    {&TForm1::Label22, "Label22", "Lokacja2 x", 352, 144},
-    {&TForm1::Label23, "Label23", "predkosc2", 352, 168},
-    {&TForm1::Label24, "Label24", "Odleglosc", 296, 120},
-    {&TForm1::Label25, "Label25", "obroty", 304, 328},
-    {&TForm1::Label28, "Label28", "Lokacja3 x", 360, 296},
-    {&TForm1::Label29, "Label29", "predkosc3", 360, 320},
-    {&TForm1::Label30, "Label30", "dpLocalValve", 8, 344},
-    {&TForm1::Label31, "Label31", "dpBrake", 112, 344},
-    {&TForm1::Label32, "Label32", "dpMainValve", 8, 264},
-    {&TForm1::Label33, "Label33", "dpPipe", 104, 264},
-    {&TForm1::Label34, "Label34", "rura-ost", 440, 216},
-    {&TForm1::Label35, "Label35", "lokacja4 x", 440, 296},
-    {&TForm1::Label36, "Label36", "predkosc-ost", 440, 168},
-    {&TForm1::Label37, "Label37", "Sila na haku I", 440, 248},
-    {&TForm1::Label38, "Label38", "cylindry-ost", 440, 192},
-    {&TForm1::Label39, "Label39", "moc silnikow", 136, 216},
-    {&TForm1::Label40, "Label40", "Energia", 136, 232},
-    {&TForm1::Label41, "Label41", "Sand on", 304, 312},
-    {&TForm1::Label42, "Label42", "AccDesired", 320, 8},
-    {&TForm1::Label43, "Label43", "VelDesired", 320, 32},
-    {&TForm1::Label44, "Label44", "lokacja-ost", 440, 144},
-    {&TForm1::Label45, "Label45", "dir", 128, 96},
-    {&TForm1::Label46, "Label46", "rozkaz", 440, 40},
-    {&TForm1::Label47, "Label47", "nr", 496, 40},
-    {&TForm1::Label48, "Label48", "mains", 176, 96},
-    {&TForm1::Label49, "Label49", "ilosc pojazdow", 440, 88},
-    {&TForm1::Label50, "Label50", "Ostatni wagon:", 440, 120},
-    {&TForm1::Label51, "Label51", "komenda", 152, 40},
-    {&TForm1::Label52, "Label52", "wartosc", 240, 40},
-    {&TForm1::lczas, "lczas", "Czas", 120, 24},
+    {&TForm1::Label1, &TBenchLabels::Label1, "Label1", 8, 1},
+    {&TForm1::Label2, &TBenchLabels::Label2, "Label2", 8, 176},
+    {&TForm1::Label3, &TBenchLabels::Label3, "Label3", 88, 176},
+    {&TForm1::Label4, &TBenchLabels::Label4, "Label4", 248, 144},
+    {&TForm1::Label5, &TBenchLabels::Label5, "Label5", 248, 168},
+    {&TForm1::Label6, &TBenchLabels::Label6, "Label6", 240, 192},
+    {&TForm1::Label9, &TBenchLabels::Label9, "Label9", 240, 224},
+    {&TForm1::Label10, &TBenchLabels::Label10, "Label10", 8, 248},
+    {&TForm1::Label11, &TBenchLabels::Label11, "Label11", 104, 248},
+    {&TForm1::Label12, &TBenchLabels::Label12, "Label12", 48, 328},
+    {&TForm1::Label13, &TBenchLabels::Label13, "Label13", 16, 128},
+    {&TForm1::Label14, &TBenchLabels::Label14, "Label14", 56, 200},
+    {&TForm1::Label15, &TBenchLabels::Label15, "Label15", 56, 280},
+    {&TForm1::Label16, &TBenchLabels::Label16, "Label16", 136, 184},
+    {&TForm1::Label17, &TBenchLabels::Label17, "Label17", 136, 200},
+    {&TForm1::Label18, &TBenchLabels::Label18, "Label18", 72, 128},
+    {&TForm1::Label19, &TBenchLabels::Label19, "Label19", 304, 344},
+    {&TForm1::Label20, &TBenchLabels::Label20, "Label20", 40, 128},
+    {&TForm1::Label21, &TBenchLabels::Label21, "Label21", 96, 128},
+    {&TForm1::Label22, &TBenchLabels::Label22, "Label22", 352, 144},
+    {&TForm1::Label23, &TBenchLabels::Label23, "Label23", 352, 168},
+    {&TForm1::Label24, &TBenchLabels::Label24, "Label24", 296, 120},
+    {&TForm1::Label25, &TBenchLabels::Label25, "Label25", 304, 328},
+    {&TForm1::Label28, &TBenchLabels::Label28, "Label28", 360, 296},
+    {&TForm1::Label29, &TBenchLabels::Label29, "Label29", 360, 320},
+    {&TForm1::Label30, &TBenchLabels::Label30, "Label30", 8, 344},
+    {&TForm1::Label31, &TBenchLabels::Label31, "Label31", 112, 344},
+    {&TForm1::Label32, &TBenchLabels::Label32, "Label32", 8, 264},
+    {&TForm1::Label33, &TBenchLabels::Label33, "Label33", 104, 264},
+    {&TForm1::Label34, &TBenchLabels::Label34, "Label34", 440, 216},
+    {&TForm1::Label35, &TBenchLabels::Label35, "Label35", 440, 296},
+    {&TForm1::Label36, &TBenchLabels::Label36, "Label36", 440, 168},
+    {&TForm1::Label37, &TBenchLabels::Label37, "Label37", 440, 248},
+    {&TForm1::Label38, &TBenchLabels::Label38, "Label38", 440, 192},
+    {&TForm1::Label39, &TBenchLabels::Label39, "Label39", 136, 216},
+    {&TForm1::Label40, &TBenchLabels::Label40, "Label40", 136, 232},
+    {&TForm1::Label41, &TBenchLabels::Label41, "Label41", 304, 312},
+    {&TForm1::Label42, &TBenchLabels::Label42, "Label42", 320, 8},
+    {&TForm1::Label43, &TBenchLabels::Label43, "Label43", 320, 32},
+    {&TForm1::Label44, &TBenchLabels::Label44, "Label44", 440, 144},
+    {&TForm1::Label45, &TBenchLabels::Label45, "Label45", 128, 96},
+    {&TForm1::Label46, &TBenchLabels::Label46, "Label46", 440, 40},
+    {&TForm1::Label47, &TBenchLabels::Label47, "Label47", 496, 40},
+    {&TForm1::Label48, &TBenchLabels::Label48, "Label48", 176, 96},
+    {&TForm1::Label49, &TBenchLabels::Label49, "Label49", 440, 88},
+    {&TForm1::Label50, &TBenchLabels::Label50, "Label50", 440, 120},
+    {&TForm1::Label51, &TBenchLabels::Label51, "Label51", 152, 40},
+    {&TForm1::Label52, &TBenchLabels::Label52, "Label52", 240, 40},
+    {&TForm1::lczas, &TBenchLabels::lczas, "lczas", 120, 24},
 };
 
 } // namespace
 
-TBenchLabel::TBenchLabel(const char* name, const QString& caption, int left, int top,
+TBenchLabel::TBenchLabel(const char* name, const std::string& caption, int left, int top,
                          QWidget* parent)
     : QLabel(parent) {
     setObjectName(QLatin1String(name));
     move(left, top);
-    setText(caption);
+    Show(caption);
 }
 
 void TBenchLabel::setText(const QString& text) {
     QLabel::setText(text);
     adjustSize();
+    ShownText.reset();
+}
+
+void TBenchLabel::Show(const std::string& text) {
+    if (ShownText == text)
+        return;
+    setText(QString::fromStdString(text));
+    ShownText = text;
 }
 
 void TBenchLabel::changeEvent(QEvent* event) {
@@ -193,10 +204,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     move(WindowLeft, WindowTop);
     resize(ClientWidth, ClientHeight);
 
+    ChooseChkFile = [this] { return ChooseWithOpenDialog(); };
+    ShowMessage = [this](const QString& message) {
+        QMessageBox::warning(this, windowTitle(), message);
+    };
+
     CreateButtons();
     CreateOtherControls();
     CreateLabels();
     FormCreate();
+}
+
+TForm1::~TForm1() {
+    EndRun();
 }
 
 void TForm1::CreateButtons() {
@@ -231,7 +251,8 @@ void TForm1::CreateOtherControls() {
     // Widgets under a style sheet take the application's font instead of their parent's.
     GroupBox1->setFont(font());
     CheckBox1->setFont(font());
-    // toggled, unlike clicked, is also raised when the check mark is set from code.
+    // Every change of the check mark is the operator's, since the window copies the bench's
+    // mark with the box's signals blocked (the bench has already acted on it).
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
 
     Edit1 = new QLineEdit(QStringLiteral("3"), this);
@@ -244,9 +265,11 @@ void TForm1::CreateOtherControls() {
     Panel1->setGeometry(8, 56, 513, 25);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
+    // A precise timer keeps the 20 ms period on average, so that the simulated time, 0.02 s a
+    // tick, keeps up with the wall clock.
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(TimerIntervalMs);
+    Timer1->setInterval(TBench::TimerIntervalMs);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
@@ -257,18 +280,37 @@ void TForm1::CreateOtherControls() {
 }
 
 void TForm1::CreateLabels() {
-    Label1 = new TBenchLabel("Label1", QStringLiteral("TypeName"), 8, 1, Panel1);
+    const TBenchLabels designCaptions;
+    for (const TLabelDesign& design : LabelDesigns) {
+        QWidget* const parent =
+            design.Label == &TForm1::Label1 ? static_cast<QWidget*>(Panel1) : this;
+        this->*design.Label = new TBenchLabel(design.Name, designCaptions.*design.Text, design.Left,
+                                              design.Top, parent);
+    }
+
     Label1->setFont(DesignFont(QStringLiteral("Arial Narrow CE")));
     SetColour(Label1, QPalette::WindowText, Qt::black);
-
-    for (const TLabelDesign& design : LabelDesigns)
-        this->*design.Label = new TBenchLabel(design.Name, QLatin1String(design.Caption),
-                                              design.Left, design.Top, this);
-
     Label37->setFont(DesignFont(QStringLiteral("Times New Roman")));
     SetColour(Label37, QPalette::WindowText, Qt::black);
     SetColour(Label41, QPalette::Window, Qt::yellow);
     Label41->setAutoFillBackground(true);
+}
+
+QString TForm1::ChooseWithOpenDialog() {
+    if (!PreviousChoice.isEmpty())
+        OpenDialog1->selectFile(PreviousChoice);
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+void TForm1::ShowLabels() {
+    const TBenchLabels& labels = Bench.Labels;
+    for (const TLabelDesign& design : LabelDesigns)
+        (this->*design.Label)->Show(labels.*design.Text);
+    if (Label41->isHidden() == labels.Label41Visible)
+        Label41->setVisible(labels.Label41Visible);
 }
 
 void TForm1::ShowControlStates() {
@@ -278,6 +320,12 @@ void TForm1::ShowControlStates() {
     BStart->setEnabled(controls.BStart);
     Button15->setEnabled(controls.Button15);
     Button14->setEnabled(controls.Button14);
+    CheckBox1->setEnabled(controls.CheckBox1);
+}
+
+void TForm1::ShowCheckMark() {
+    const QSignalBlocker quiet(CheckBox1);
+    CheckBox1->setChecked(Bench.Controls.CheckBox1Checked);
 }
 
 void TForm1::ShowTimerState() {
@@ -285,6 +333,15 @@ void TForm1::ShowTimerState() {
         Timer1->start();
     else
         Timer1->stop();
+}
+
+void TForm1::ShowLogError() {
+    if (LogErrorShown || Bench.LogError.empty())
+        return;
+    LogErrorShown = true;
+    // Queued, so that the window is on the screen before the message covers it, and so that a
+    // modal message opens between ticks, never inside one.
+    QTimer::singleShot(0, this, [this] { ShowMessage(QString::fromStdString(Bench.LogError)); });
 }
 
 void TForm1::EndRun() {
@@ -301,7 +358,40 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
-    // Loads the next vehicle of the consist from a characteristics file chosen in OpenDialog1.
+    // The coupling flags are read first: text that is no integer ends the press at once.
+    const std::string flagsText = Edit1->text().toStdString();
+    std::uint8_t flags = 0;
+    if (!TBench::ParseCouplingFlags(flagsText, flags)) {
+        ShowMessage(QString::fromStdString(TBench::NotAnIntegerMessage(flagsText)));
+        return;
+    }
+    // Cancel is no press: nothing is loaded and Load stays as it was.
+    const QString path = ChooseChkFile();
+    if (!path.isEmpty())
+        LoadVehicle(path);
+}
+
+void TForm1::LoadVehicle(const QString& path) {
+    PreviousChoice = QFileInfo(path).absoluteFilePath();
+    const TLoadReport report =
+        Bench.Load(QFile::encodeName(path).toStdString(), Edit1->text().toStdString());
+    // A failed load shows its status in Label1 and explains it in the tooltip; the coupling
+    // flags and a broken table entry are reported at once.
+    if (report.Result == TLoadResult::NotAnInteger || report.Result == TLoadResult::InputError)
+        ShowMessage(QString::fromStdString(report.Message));
+    ShowLabels();
+    Label1->setToolTip(QString::fromStdString(Bench.Labels.Label1Hint));
+    ShowControlStates();
+    ShowCheckMark();
+}
+
+QStringList TForm1::PreloadConsist(const QStringList& paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!Bench.Controls.Button1)
+            return paths.mid(i);
+        LoadVehicle(paths[i]);
+    }
+    return QStringList();
 }
 
 void TForm1::BStartClick() {
@@ -312,11 +402,11 @@ void TForm1::BStartClick() {
 }
 
 void TForm1::Button15Click() {
-    // Hands the leading vehicle to the automatic driver or takes it back.
+    Bench.AIButton();
 }
 
 void TForm1::Button14Click() {
-    // Orders the automatic driver to 30 km/h.
+    Bench.V30Button();
 }
 
 void TForm1::Button2Click() {
@@ -325,71 +415,73 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::BSIncClick() {
-    // Moves the leading vehicle's secondary controller one step up.
+    Bench.Operate(TOperatorControl::BSInc);
 }
 
 void TForm1::BSDecClick() {
-    // Moves the leading vehicle's secondary controller one step down.
+    Bench.Operate(TOperatorControl::BSDec);
 }
 
 void TForm1::Button9Click() {
-    // Moves the leading vehicle's reverser one step toward forward.
+    Bench.Operate(TOperatorControl::Button9);
 }
 
 void TForm1::BMainsClick() {
-    // Closes the leading vehicle's main switch.
+    Bench.Operate(TOperatorControl::BMains);
 }
 
 void TForm1::Button3Click() {
-    // Moves the leading vehicle's main controller one step up.
+    Bench.Operate(TOperatorControl::Button3);
 }
 
 void TForm1::Button4Click() {
-    // Moves the leading vehicle's main controller one step down.
+    Bench.Operate(TOperatorControl::Button4);
 }
 
 void TForm1::Button10Click() {
-    // Moves the leading vehicle's reverser one step toward backward.
+    Bench.Operate(TOperatorControl::Button10);
 }
 
 void TForm1::Button11Click() {
-    // Resets the leading vehicle's overload relay.
+    Bench.Operate(TOperatorControl::Button11);
 }
 
 void TForm1::Button5Click() {
-    // Moves the leading vehicle's train-brake controller one position toward braking.
+    Bench.Operate(TOperatorControl::Button5);
 }
 
 void TForm1::Button6Click() {
-    // Moves the leading vehicle's train-brake controller one position toward release.
+    Bench.Operate(TOperatorControl::Button6);
 }
 
 void TForm1::Button7Click() {
-    // Applies the leading vehicle's local brake one step more.
+    Bench.Operate(TOperatorControl::Button7);
 }
 
 void TForm1::Button8Click() {
-    // Releases the leading vehicle's local brake one step.
+    Bench.Operate(TOperatorControl::Button8);
 }
 
 void TForm1::Button16Click() {
-    // Releases the leading vehicle's brakes.
+    Bench.Operate(TOperatorControl::Button16);
 }
 
 void TForm1::Button12Click() {
-    // Applies the leading vehicle's anti-slip brake.
+    Bench.Operate(TOperatorControl::Button12);
 }
 
 void TForm1::Button13MouseDown() {
-    // Switches the leading vehicle's sander on or off.
+    Bench.Operate(TOperatorControl::Button13);
 }
 
-void TForm1::CheckBox1Click() {
-    // Switches the leading vehicle's automatic relay on or off.
+void TForm1::CheckBox1Click(bool checked) {
+    Bench.AutorelayBoxClicked(checked);
 }
 
 void TForm1::Timer1Timer() {
-    // Advances the consist by one 0.02 s tick along the test track and shows its state.
+    Bench.Tick(true);
+    ShowLabels();
+    ShowLogError();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -399,13 +491,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (LogErrorShown || Bench.LogError.empty())
-        return;
-    LogErrorShown = true;
-    // Queued, so that the window is on the screen before the message box covers it.
-    QTimer::singleShot(0, this, [this] {
-        QMessageBox::warning(this, windowTitle(), QString::fromLocal8Bit(Bench.LogError.c_str()));
-    });
+    ShowLogError();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

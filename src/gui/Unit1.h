@@ -5,7 +5,13 @@
 #include "bench.h"
 
 #include <QLabel>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QCloseEvent;
@@ -21,14 +27,21 @@ class QTimer;
 // A label at a fixed place that sizes itself to its text and font.
 class TBenchLabel : public QLabel {
 public:
-    TBenchLabel(const char* name, const QString& caption, int left, int top, QWidget* parent);
+    TBenchLabel(const char* name, const std::string& caption, int left, int top, QWidget* parent);
 
     // Sets the text and resizes the label to fit it. Hides QLabel::setText: write the bench
     // labels through this type.
     void setText(const QString& text);
 
+    // Shows a text of the bench. A text equal to the one shown leaves the label alone, so that
+    // a tick lays out and repaints only the labels whose texts changed.
+    void Show(const std::string& text);
+
 protected:
     void changeEvent(QEvent* event) override; // refits the label when its font changes
+
+private:
+    std::optional<std::string> ShownText; // the bench text on show; none after a plain setText
 };
 
 class TForm1 : public QWidget {
@@ -37,32 +50,48 @@ class TForm1 : public QWidget {
 public:
     // Builds the window with every control at its place and runs FormCreate.
     explicit TForm1(QWidget* parent = nullptr);
+    // Closes the bench if nothing closed the window before (the program quits another way).
+    ~TForm1() override;
 
     TBench Bench; // the bench state; the window shows it and keeps none of its own
 
+    // --- how the window asks the operator ---------------------------------------------------
+    // The file choice of "Load" (an empty text for Cancel) and the messages for the operator.
+    // The window sets them to OpenDialog1 and a modal message box; a test replaces them, so
+    // that a session runs without a person at the screen.
+    std::function<QString()> ChooseChkFile;
+    std::function<void(const QString& message)> ShowMessage;
+
+    // One press of "Load" with the file already chosen: the bench loads the next vehicle with
+    // the coupling flags of Edit1, and the window shows the outcome.
+    void LoadVehicle(const QString& path);
+    // Loads the files in order, one press of "Load" each, as long as Load is enabled. Returns
+    // the files left unloaded because a failed load locked Load.
+    QStringList PreloadConsist(const QStringList& paths);
+
     // --- handlers --------------------------------------------------------------------------
     void FormCreate();
-    void Button1Click();      // "Load"
-    void BStartClick();       // "Start"
-    void Button15Click();     // "AI"
-    void Button14Click();     // "V=30"
-    void Button2Click();      // "Close"
-    void BSIncClick();        // "S+"
-    void BSDecClick();        // "S-"
-    void Button9Click();      // "A+"
-    void BMainsClick();       // "Mains"
-    void Button3Click();      // "N+"
-    void Button4Click();      // "N-"
-    void Button10Click();     // "A-"
-    void Button11Click();     // "F"
-    void Button5Click();      // "B+"
-    void Button6Click();      // "B-"
-    void Button7Click();      // "BA+"
-    void Button8Click();      // "BA-"
-    void Button16Click();     // "Luz"
-    void Button12Click();     // "ASB"
-    void Button13MouseDown(); // "Sand", on pressing any mouse button on it
-    void CheckBox1Click();    // "Autorelay", also when the check mark is set from code
+    void Button1Click();               // "Load"
+    void BStartClick();                // "Start"
+    void Button15Click();              // "AI"
+    void Button14Click();              // "V=30"
+    void Button2Click();               // "Close"
+    void BSIncClick();                 // "S+"
+    void BSDecClick();                 // "S-"
+    void Button9Click();               // "A+"
+    void BMainsClick();                // "Mains"
+    void Button3Click();               // "N+"
+    void Button4Click();               // "N-"
+    void Button10Click();              // "A-"
+    void Button11Click();              // "F"
+    void Button5Click();               // "B+"
+    void Button6Click();               // "B-"
+    void Button7Click();               // "BA+"
+    void Button8Click();               // "BA-"
+    void Button16Click();              // "Luz"
+    void Button12Click();              // "ASB"
+    void Button13MouseDown();          // "Sand", on pressing any mouse button on it
+    void CheckBox1Click(bool checked); // "Autorelay", also when the check mark is set from code
     void Timer1Timer();
 
     // --- controls --------------------------------------------------------------------------
@@ -154,9 +183,14 @@ private:
     void CreateButtons();
     void CreateOtherControls();
     void CreateLabels();
-    void ShowControlStates(); // copies the bench's enabled states to the widgets
-    void ShowTimerState();    // runs Timer1 exactly while the bench's timer is on
-    void EndRun();            // Close of the bench, once, whichever way the window closes
+    QString ChooseWithOpenDialog(); // OpenDialog1 at the previous choice; empty after Cancel
+    void ShowLabels();              // copies the bench's label texts and Label41's visibility
+    void ShowControlStates();       // copies the bench's enabled states to the widgets
+    void ShowCheckMark();           // copies CheckBox1's check mark without raising its action
+    void ShowTimerState();          // runs Timer1 exactly while the bench's timer is on
+    void ShowLogError();            // the bench log's failure, once, from the event loop
+    void EndRun();                  // Close of the bench, once, whichever way the window closes
 
+    QString PreviousChoice;     // the file chosen last, where OpenDialog1 starts
     bool LogErrorShown = false; // the bench log's failure has been shown to the operator
 };

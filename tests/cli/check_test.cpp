@@ -4,16 +4,12 @@
 
 #include "chk_fixture.h"
 #include "mover.h"
+#include "run_process.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -307,32 +303,9 @@ TEST(CheckChkFile, WritesOneLineForAnyBytes) {
 
 // --- the executable ----------------------------------------------------------------------------
 
-struct TRunResult {
-    int ExitStatus = -1;
-    std::string Output; // standard output and standard error together
-};
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-TRunResult RunQuorindRun(const std::vector<std::string>& arguments) {
+TProcessResult RunInTempDir(const std::vector<std::string>& arguments) {
     const TTempDir dir;
-    const std::string outputPath = dir.Dir() + "output.txt";
-    std::string command = ShellQuoted(QUORIND_RUN_EXE);
-    for (const std::string& argument : arguments)
-        command += " " + ShellQuoted(argument);
-    command += " > " + ShellQuoted(outputPath) + " 2>&1";
-    const int status = std::system(command.c_str());
-    TRunResult result;
-    if (status != -1 && WIFEXITED(status))
-        result.ExitStatus = WEXITSTATUS(status);
-    std::ifstream output(outputPath, std::ios::binary);
-    result.Output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
-    return result;
+    return RunQuorindRun(arguments, dir.Dir());
 }
 
 std::vector<std::string> SampleFiles() {
@@ -348,41 +321,43 @@ TEST(QuorindRun, ChecksEverySampleFileAndExitsWithZero) {
     ASSERT_GE(samples.size(), 4u);
     std::vector<std::string> arguments = {"--check"};
     arguments.insert(arguments.end(), samples.begin(), samples.end());
-    const TRunResult run = RunQuorindRun(arguments);
-    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    const TProcessResult run = RunInTempDir(arguments);
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
     std::string expected;
     for (const std::string& path : samples)
         expected += "OK " + path + " " + std::filesystem::path(path).stem().string() + "\n";
-    EXPECT_EQ(run.Output, expected);
+    EXPECT_EQ(run.Out, expected);
+    EXPECT_EQ(run.Err, "");
 }
 
 TEST(QuorindRun, ExitsWithOneWhenAFileFails) {
     const TTempDir dir;
     const std::string missing = dir.Dir() + "missing.chk";
-    const TRunResult run = RunQuorindRun({"--check", missing});
+    const TProcessResult run = RunInTempDir({"--check", missing});
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Output, StatusLine(missing, 0, -8));
+    EXPECT_EQ(run.Out, StatusLine(missing, 0, -8));
 }
 
 TEST(QuorindRun, ExitsWithTwoOnBadOptions) {
-    const TRunResult unknown = RunQuorindRun({"--check", "x.chk", "--frobnicate"});
+    const TProcessResult unknown = RunInTempDir({"--check", "x.chk", "--frobnicate"});
     EXPECT_EQ(unknown.ExitStatus, 2);
-    EXPECT_NE(unknown.Output.find("--frobnicate"), std::string::npos) << unknown.Output;
+    EXPECT_NE(unknown.Err.find("--frobnicate"), std::string::npos) << unknown.Err;
 
-    const TRunResult noFiles = RunQuorindRun({"--check"});
+    const TProcessResult noFiles = RunInTempDir({"--check"});
     EXPECT_EQ(noFiles.ExitStatus, 2);
-    EXPECT_NE(noFiles.Output.find("--check"), std::string::npos) << noFiles.Output;
+    EXPECT_NE(noFiles.Err.find("--check"), std::string::npos) << noFiles.Err;
 
-    const TRunResult nothing = RunQuorindRun({});
-    EXPECT_EQ(nothing.ExitStatus, 2);
-    EXPECT_NE(nothing.Output.find("--check"), std::string::npos) << nothing.Output;
+    // A check is no run: the options of a run do not go with it.
+    const TProcessResult withRunOption = RunInTempDir({"--seconds", "5", "--check", "x.chk"});
+    EXPECT_EQ(withRunOption.ExitStatus, 2);
+    EXPECT_NE(withRunOption.Err.find("--seconds"), std::string::npos) << withRunOption.Err;
 }
 
 TEST(QuorindRun, HelpDescribesTheToolAndExitsWithZero) {
-    const TRunResult run = RunQuorindRun({"--help"});
+    const TProcessResult run = RunInTempDir({"--help"});
     EXPECT_EQ(run.ExitStatus, 0);
-    EXPECT_TRUE(StartsWith(run.Output, "Quorind headless runner: ")) << run.Output;
-    EXPECT_NE(run.Output.find("--check"), std::string::npos);
+    EXPECT_TRUE(StartsWith(run.Out, "Quorind headless runner: ")) << run.Out;
+    EXPECT_NE(run.Out.find("--check"), std::string::npos);
 }
 
 } // namespace

@@ -20,20 +20,6 @@ constexpr double Dt = 0.02; // s, the bench's step
 const std::string PlainWagon = "Param. Category=train M=40000 Vmax=100\n"
                                "Dimensions: L=14 H=4 W=3\n";
 
-std::unique_ptr<TMoverParameters> Load(const std::string& text) {
-    TLoadOutcome outcome = LoadChkText(text);
-    if (!outcome.Loaded)
-        throw std::runtime_error("the test vehicle does not load: status " +
-                                 std::to_string(outcome.Status) + " after line " +
-                                 std::to_string(outcome.Lines));
-    return std::move(outcome.Vehicle);
-}
-
-void SetSpeed(TMoverParameters& v, double velocity) {
-    v.Velocity = velocity;
-    v.SpeedKmh = std::fabs(velocity) * 3.6;
-}
-
 // 40 t wagon on four braked axles (2'2'), two shoes per axle, two cylinders with a brake
 // force factor of 1000 · π · 0.1² · 5 = 157.08, a hand brake of 20 kN and the given brake type.
 std::string BrakedWagon(const std::string& brakeType) {
@@ -85,7 +71,7 @@ TEST(RunningResistance, FollowsBearingsDamageSpeedAndFrontalArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(c.text);
+        auto v = LoadVehicle(c.text);
         SetSpeed(*v, c.velocity);
         v->DmgFlag = c.damage;
         v->UpdateForces(Dt);
@@ -108,7 +94,7 @@ TEST(Adhesion, IsTwiceTheFrictionAtStandstillAndGrowsWithSand) {
         {0.0, true, 0.7 * 1.8},
         {100.0, true, 0.35 * 200.0 / 150.0 * 1.8},
     };
-    auto v = Load(PlainWagon);
+    auto v = LoadVehicle(PlainWagon);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.speedKmh << " km/h, sand " << c.sand);
         v->SpeedKmh = c.speedKmh;
@@ -134,7 +120,7 @@ TEST(WheelSlip, StartsBeyondStaticAdhesionAndHalvesThePull) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(DumbLocomotive(c.pull * 1.01));
+        auto v = LoadVehicle(DumbLocomotive(c.pull * 1.01));
         SetFullTraction(*v, c.reverser);
         v->CurrentCondition.Friction = 0.35;
         v->UpdateForces(Dt);
@@ -152,7 +138,7 @@ TEST(WheelSlip, StartsBeyondStaticAdhesionAndHalvesThePull) {
 TEST(WheelSlip, DrivesTheWheelsWithTheRimForceLessTheSlidingFriction) {
     // Standing, the wheels spinning at 2 rev/s: 700 kN over 4 axles less the sliding friction
     // 0.7 × 80 t / 2 gives 147 kN per axle, 147 000 × 1.25 / (2 × 500) = 183.75 rev/s².
-    auto v = Load(DumbLocomotive(700000.0 * 1.01));
+    auto v = LoadVehicle(DumbLocomotive(700000.0 * 1.01));
     SetFullTraction(*v, 1);
     v->CurrentCondition.Friction = 0.35;
     v->WheelSlip = true;
@@ -164,7 +150,7 @@ TEST(WheelSlip, DrivesTheWheelsWithTheRimForceLessTheSlidingFriction) {
 }
 
 TEST(WheelSlip, EndsOnceTheWheelsCatchUpWithTheRail) {
-    auto v = Load(PlainWagon + "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
+    auto v = LoadVehicle(PlainWagon + "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
     const double rolling = 10.0 / 3.14159265358979323846; // rev/s at 10 m/s on 1 m wheels
     struct Case {
         double wheelRevs;
@@ -189,7 +175,7 @@ TEST(WheelSlip, EndsOnceTheWheelsCatchUpWithTheRail) {
 
 TEST(WheelSlip, SpinsWheelsWithoutTurningThemBackwards) {
     // AIM 500 and D 1.25 m: a rim force of 800 N gives 1 rev/s² of angular acceleration.
-    auto v = Load(DumbLocomotive(1000.0));
+    auto v = LoadVehicle(DumbLocomotive(1000.0));
     struct Case {
         const char* name;
         double velocity;
@@ -241,7 +227,7 @@ TEST(BrakeForce, TurnsCylinderPressureAndHandBrakeIntoShoeForces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(BrakedWagon(c.brakeType));
+        auto v = LoadVehicle(BrakedWagon(c.brakeType));
         v->BrakePress = c.brakePress;
         SetSpeed(*v, c.speedKmh / 3.6);
         v->LBP = c.lbp;
@@ -262,7 +248,7 @@ TEST(BrakeForce, LocksTheWheelsOnlyWhileMoving) {
     const Case cases[] = {{0.0, false}, {0.001, false}, {-0.001, false}, {1.0, true}, {-1.0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.velocity);
-        auto v = Load(BrakedWagon("Knorr"));
+        auto v = LoadVehicle(BrakedWagon("Knorr"));
         v->BrakePress = 0.4;
         SetSpeed(*v, c.velocity);
         v->BrakeForceOf(TTrackCondition{1.435, 0.05, 1, 0, 0, 100.0});
@@ -272,7 +258,7 @@ TEST(BrakeForce, LocksTheWheelsOnlyWhileMoving) {
 }
 
 TEST(BrakeForce, LockedWheelsTransmitHalfTheAdhesion) {
-    auto v = Load(BrakedWagon("Knorr"));
+    auto v = LoadVehicle(BrakedWagon("Knorr"));
     v->BrakePress = 0.4;
     SetSpeed(*v, 1.0);
     v->CurrentCondition.Friction = 0.05;
@@ -291,7 +277,7 @@ TEST(Gradient, PullsDownhillTowardPlusX) {
     const Case cases[] = {{10.0, 4905.0}, {-10.0, -4905.0}, {0.0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drop);
-        auto v = Load("Param. Category=train M=50000 Vmax=100\nDimensions: L=14 H=4 W=3\n");
+        auto v = LoadVehicle("Param. Category=train M=50000 Vmax=100\nDimensions: L=14 H=4 W=3\n");
         v->CurrentGeometry = TTrackGeometry{0.0, 1000.0, c.drop, 0.0};
         v->UpdateForces(Dt);
         EXPECT_NEAR(v->PullForce, c.pull, 1e-9);
@@ -354,7 +340,7 @@ TEST(ForceBalance, AppliesTheLineToTheMotorsThroughTheMainSwitch) {
         {true, 1, 1, 3000.0}, {true, 1, -1, -3000.0}, {true, -1, 1, -3000.0}, {true, 1, 0, 3000.0},
         {true, 0, 1, 0.0},    {false, 1, 1, 0.0},     {true, 1, 2, 0.0},
     };
-    auto v = Load(PlainWagon);
+    auto v = LoadVehicle(PlainWagon);
     v->CurrentSupply.Voltage = 3000.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -374,7 +360,7 @@ TEST(ForceBalance, AdvancesTheRelayTimerOfSeriesMotorVehiclesOnly) {
     };
     const Case cases[] = {{TEngineType::ElectricSeriesMotor, Dt}, {TEngineType::Dumb, 0.0}};
     for (const Case& c : cases) {
-        auto v = Load(PlainWagon);
+        auto v = LoadVehicle(PlainWagon);
         v->EngineType = c.engine;
         v->UpdateForces(Dt);
         EXPECT_DOUBLE_EQ(v->MainsTimer, Dt);

@@ -33,20 +33,6 @@ const std::string Wagon = "Param. Category=train M=40000 Vmax=100\n"
                           "Dimensions: L=14 H=4 W=3\n"
                           "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n";
 
-std::unique_ptr<TMoverParameters> Load(const std::string& text) {
-    TLoadOutcome outcome = LoadChkText(text);
-    if (!outcome.Loaded)
-        throw std::runtime_error("the test vehicle does not load: status " +
-                                 std::to_string(outcome.Status) + " after line " +
-                                 std::to_string(outcome.Lines));
-    return std::move(outcome.Vehicle);
-}
-
-void SetSpeed(TMoverParameters& v, double velocity) {
-    v.Velocity = velocity;
-    v.SpeedKmh = std::fabs(velocity) * 3.6;
-}
-
 // The forces of a step set directly: pull, drag, and the net force they give.
 void SetForces(TMoverParameters& v, double pull, double drag) {
     v.PullForce = pull;
@@ -70,7 +56,7 @@ void Tick(TMoverParameters& v, const TTrackGeometry& geometry = StraightTrack,
 } // namespace
 
 TEST(Integration, FirstStepTakesTheMeanAccelerationAndAdamsBashforthWeights) {
-    auto v = Load(Wagon);
+    auto v = LoadVehicle(Wagon);
     SetForces(*v, v->Mass * 1.0, 0.0); // 1 m/s² on the vehicle alone
     const double moved = Advance(*v);
     EXPECT_DOUBLE_EQ(v->Acceleration, 0.5);
@@ -92,7 +78,7 @@ TEST(Integration, HoldsAVehicleAtRestWhileDragExceedsPull) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pull " << c.pull << " drag " << c.drag);
-        auto v = Load(Wagon);
+        auto v = LoadVehicle(Wagon);
         SetForces(*v, c.pull, c.drag);
         const double moved = Advance(*v);
         EXPECT_EQ(SignOf(v->Velocity), c.direction);
@@ -124,7 +110,7 @@ TEST(Integration, StopsUnderBrakingInsteadOfReversing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(Wagon);
+        auto v = LoadVehicle(Wagon);
         SetSpeed(*v, c.velocity);
         v->Acceleration = -1.0;
         SetForces(*v, c.pull * v->Mass, c.drag * v->Mass);
@@ -157,7 +143,7 @@ TEST(Derailment, TipsOverOnTightCurvesByChance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(Wagon);
+        auto v = LoadVehicle(Wagon);
         SetSpeed(*v, 30.0);
         const TScriptedDraws draws{c.draw};
         Advance(*v, TTrackGeometry{c.radius, 100.0, 0.0, 0.0}, Track(1.435, c.flags));
@@ -170,7 +156,7 @@ TEST(Derailment, TipsOverOnTightCurvesByChance) {
 }
 
 TEST(Derailment, LateralAccelerationAddsTheCant) {
-    auto v = Load(Wagon);
+    auto v = LoadVehicle(Wagon);
     SetSpeed(*v, 30.0);
     Advance(*v, TTrackGeometry{600.0, 100.0, 0.0, 0.1435});
     // 9.81 × 0.1435 / 1.435 + 900 / 600.
@@ -194,7 +180,7 @@ TEST(Derailment, OnAWrongGaugeByChance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load("Param. Category=" + std::string(c.category) +
+        auto v = LoadVehicle("Param. Category=" + std::string(c.category) +
                       " M=40000 Vmax=100\n"
                       "Dimensions: L=14 H=4 W=3\n"
                       "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
@@ -216,7 +202,7 @@ TEST(Derailment, OnAWayThatDoesNotCarryTheVehicle) {
         {"train", 2, true}, {"train", 1, false}, {"auto", 3, false}, {"auto", 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.category << " on " << int(c.categories));
-        auto v = Load("Param. Category=" + std::string(c.category) +
+        auto v = LoadVehicle("Param. Category=" + std::string(c.category) +
                       " M=40000 Vmax=100\n"
                       "Dimensions: L=14 H=4 W=3\n"
                       "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
@@ -226,7 +212,7 @@ TEST(Derailment, OnAWayThatDoesNotCarryTheVehicle) {
 }
 
 TEST(Derailment, ConsequencesFollowOnceAndTheTrackCopiesAreKept) {
-    auto v = Load(Wagon);
+    auto v = LoadVehicle(Wagon);
     v->Mains = true;
     v->MotorCurrent = 1500.0;
     const TTrackGeometry firstGeometry{0.0, 100.0, 1.0, 0.0};
@@ -264,7 +250,7 @@ TEST(Derailment, DeceleratesAtRandomAndStopsBelowOneKmh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.velocity);
-        auto v = Load(Wagon);
+        auto v = LoadVehicle(Wagon);
         v->DmgFlag = Derailed;
         SetSpeed(*v, c.velocity);
         const TScriptedDraws draws{0.5};
@@ -275,7 +261,7 @@ TEST(Derailment, DeceleratesAtRandomAndStopsBelowOneKmh) {
 }
 
 TEST(MotionStep, StoresPositionAndOrientationAndClearsTheCallersRecord) {
-    auto v = Load(Wagon);
+    auto v = LoadVehicle(Wagon);
     TOrientation orientation{1.0, 2.0, 3.0};
     v->AdvanceMotion(Dt, StraightTrack, Track(), Line3000, TPosition{5.0, 6.0, 7.0}, orientation);
     EXPECT_EQ(orientation.Rx, 0.0);
@@ -298,7 +284,7 @@ TEST(MotionStep, LineVoltageSagsWithTheMotorCurrentButNeverReverses) {
         {0.0, 3000.0}, {1500.0, 1500.0}, {-1500.0, 1500.0}, {3000.0, 0.0}, {4500.0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.motorCurrent);
-        auto v = Load(Wagon);
+        auto v = LoadVehicle(Wagon);
         v->MotorCurrent = c.motorCurrent;
         Advance(*v);
         EXPECT_DOUBLE_EQ(v->CurrentSupply.Voltage, c.voltage);
@@ -430,7 +416,7 @@ TEST(MotionStep, HandlesPendingImpactsAndClearsCouplerForces) {
 }
 
 TEST(MotionStep, ExecutesTheQueuedCommand) {
-    auto v = Load(Wagon);
+    auto v = LoadVehicle(Wagon);
     v->StoreCommand("SetDamage", 4, 1, TPosition{});
     Advance(*v);
     EXPECT_TRUE(HasFlags(v->DmgFlag, 4));
@@ -447,7 +433,7 @@ TEST(MotionStep, StepsTheRelaysOfSeriesMotorVehiclesAndSoundsTheChange) {
     const Case cases[] = {{TEngineType::ElectricSeriesMotor, 0, 16}, {TEngineType::Dumb, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.engine));
-        auto v = Load(Wagon);
+        auto v = LoadVehicle(Wagon);
         v->EngineType = c.engine;
         v->Mains = true;
         v->MCAP = 1;
@@ -469,7 +455,7 @@ TEST(MotionStep, RefreshesTheMainReservoirPressure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.brakeLine);
-        auto v = Load(Wagon + c.brakeLine);
+        auto v = LoadVehicle(Wagon + c.brakeLine);
         v->MainReservoirAir = c.air;
         v->MainReservoirPress = 0.5;
         v->CompressorRunning = v->Vv <= 0.0; // a running compressor without a reservoir stops
@@ -499,7 +485,7 @@ TEST(MotionStep, RunsTheBrakeCylinderBeforeTheBrakePipe) {
 
 TEST(Sander, UsesSandPerPoweredAxleAndStopsWhenEmpty) {
     // Four powered axles use 4 × 0.2 × 0.02 = 0.016 units of sand per step.
-    auto v = Load("Param. Category=train M=80000 Vmax=100 SandCap=100\n"
+    auto v = LoadVehicle("Param. Category=train M=80000 Vmax=100 SandCap=100\n"
                   "Dimensions: L=14 H=4 W=3\n"
                   "Wheels: D=1.25 Tw=1.435 Axle=Bo'Bo' Ad=0\n");
     v->SandLevel = 1.0;
@@ -520,7 +506,7 @@ TEST(Sander, UsesSandPerPoweredAxleAndStopsWhenEmpty) {
 
 TEST(Loading, FillsAStandingWagonAtItsLoadingSpeedAndEmptiesIt) {
     // 30 t of coal at 10 t/s; unloaded at 5 t/s.
-    auto v = Load("Param. Category=train M=20000 Vmax=100\n"
+    auto v = LoadVehicle("Param. Category=train M=20000 Vmax=100\n"
                   "Load: LoadAccepted=coal MaxLoad=30 LoadQ=t LoadSpeed=10 UnLoadSpeed=5\n"
                   "Dimensions: L=14 H=4 W=3\n"
                   "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
@@ -553,7 +539,7 @@ TEST(Loading, FillsAStandingWagonAtItsLoadingSpeedAndEmptiesIt) {
 }
 
 TEST(Loading, TimerRunsOnlyForATransfer) {
-    auto v = Load(Wagon);
+    auto v = LoadVehicle(Wagon);
     v->StoreCommand("SetVelocity", 40.0, 0.0, TPosition{});
     for (int step = 0; step < 10; ++step)
         Advance(*v);
@@ -582,7 +568,7 @@ TEST(MotionStep, StaysFiniteForFilesWithoutWheelOrBrakeData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(c.text);
+        auto v = LoadVehicle(c.text);
         if (c.axleInertia > 0.0)
             v->AIM = c.axleInertia;
         SetSpeed(*v, 10.0);
@@ -625,7 +611,7 @@ TEST(Derailment, TipOverTestNeedsGaugeAndHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = Load(c.text);
+        auto v = LoadVehicle(c.text);
         SetSpeed(*v, 30.0);
         const TScriptedDraws draws{0.0};
         // The track's gauge equals the vehicle's, so the gauge test draws nothing either.

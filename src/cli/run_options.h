@@ -1,0 +1,21 @@
+// The command line of quorind-run: a run of a consist, or the validation of vehicle files.
+#pragma once
+
+#include "run.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct TCommandLine {
+    std::vector<std::string> CheckPaths; // --check: validate these files instead of running
+    TRunSettings Run;                    // otherwise: the run
+};
+
+// Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise
+// the exit status it ends with after the help text (0, on out) or an error message
+// (RunBadOptions, on err) has been printed.
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandLine& commandLine,
+                                    std::ostream& out, std::ostream& err);

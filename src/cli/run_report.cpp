@@ -1,0 +1,208 @@
+// The reports of a headless run: one CSV row per tick, and the closing summary as text and as
+// one JSON object.
+#include "run_report.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One column of the leading vehicle's and the driver's part of a CSV row.
+struct TCsvColumn {
+    const char* Name;
+    double (*Value)(const TBench& bench, double leadingEnd2ForceN);
+};
+
+const TMoverParameters& Leading(const TBench& bench) {
+    return *bench.Consist[0];
+}
+
+// The driver exists from Start on, and rows are written only after Start.
+const TController& DriverOf(const TBench& bench) {
+    return *bench.Driver;
+}
+
+const TCsvColumn LeadingColumns[] = {
+    {"time_s", [](const TBench& b, double) { return b.SimTime; }},
+    {"x_m", [](const TBench& b, double) { return b.Positions[0].X; }},
+    {"speed_kmh", [](const TBench& b, double) { return SignedSpeedKmhNow(Leading(b)); }},
+    {"acceleration_ms2", [](const TBench& b, double) { return Leading(b).Acceleration; }},
+    {"traction_force_n", [](const TBench& b, double) { return Leading(b).TractionForce; }},
+    {"brake_force_n", [](const TBench& b, double) { return Leading(b).BrakeForce; }},
+    {"coupler_force_n", [](const TBench&, double end2Force) { return end2Force; }},
+    {"main_reservoir_mpa", [](const TBench& b, double) { return Leading(b).MainReservoirPress; }},
+    {"pipe_mpa", [](const TBench& b, double) { return Leading(b).PipePress; }},
+    {"brake_cylinder_mpa", [](const TBench& b, double) { return Leading(b).BrakePress; }},
+    {"motor_current_a", [](const TBench& b, double) { return Leading(b).MotorCurrent; }},
+    {"total_current_a", [](const TBench& b, double) { return Leading(b).TotalCurrent; }},
+    {"mcp", [](const TBench& b, double) { return static_cast<double>(Leading(b).MCP); }},
+    {"scp", [](const TBench& b, double) { return static_cast<double>(Leading(b).SCP); }},
+    {"mcap", [](const TBench& b, double) { return static_cast<double>(Leading(b).MCAP); }},
+    {"scap", [](const TBench& b, double) { return static_cast<double>(Leading(b).SCAP); }},
+    {"bcp", [](const TBench& b, double) { return static_cast<double>(Leading(b).BCP); }},
+    {"lbp", [](const TBench& b, double) { return static_cast<double>(Leading(b).LBP); }},
+    {"mains", [](const TBench& b, double) { return Leading(b).Mains ? 1.0 : 0.0; }},
+    {"order",
+     [](const TBench& b, double) { return static_cast<double>(DriverOf(b).CurrentOrder()); }},
+    {"order_index",
+     [](const TBench& b, double) { return static_cast<double>(DriverOf(b).OrderIndex); }},
+    {"vel_desired_kmh", [](const TBench& b, double) { return DriverOf(b).VelDesired; }},
+    {"acc_desired_ms2", [](const TBench& b, double) { return DriverOf(b).AccDesired; }},
+};
+
+// Appends a real in its shortest exact form ("0.02", "3", "-1.5e-05").
+void AppendNumber(std::string& text, double value) {
+    char digits[32];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, result.ptr);
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// The consist as "e499 + 5 x coach_bm238": runs of the same type are counted.
+std::string ConsistText(const std::vector<std::string>& typeNames) {
+    std::string text;
+    for (std::size_t i = 0; i < typeNames.size();) {
+        std::size_t run = 1;
+        while (i + run < typeNames.size() && typeNames[i + run] == typeNames[i])
+            ++run;
+        if (!text.empty())
+            text += " + ";
+        text += (run > 1 ? std::to_string(run) + " x " : std::string()) + typeNames[i];
+        i += run;
+    }
+    return text;
+}
+
+std::string TimeToText(const std::optional<double>& seconds) {
+    return seconds ? Fixed(*seconds, 2) + " s" : "not reached";
+}
+
+std::string StopPointText(double x) {
+    const double beyond = x - TrackStopPointX;
+    if (beyond >= 0.0)
+        return Fixed(beyond, 2) + " m beyond the stop point at 3600 m";
+    return Fixed(-beyond, 2) + " m short of the stop point at 3600 m";
+}
+
+} // namespace
+
+std::string CsvHeader(int lastSlot) {
+    std::string header;
+    for (const TCsvColumn& column : LeadingColumns) {
+        if (!header.empty())
+            header += ',';
+        header += column.Name;
+    }
+    for (int k = 1; k <= lastSlot; ++k) {
+        const std::string n = std::to_string(k);
+        header += ",x" + n + "_m,speed" + n + "_kmh";
+    }
+    return header;
+}
+
+bool TCsvLog::Open(const std::string& path, int lastSlot) {
+    LastSlot = lastSlot;
+    errno = 0;
+    File.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!File.is_open()) {
+        const int reason = errno;
+        Error = "cannot create the CSV file \"" + path +
+                "\": " + (reason != 0 ? std::strerror(reason) : "the file cannot be opened");
+        return false;
+    }
+    File << CsvHeader(lastSlot) << '\n';
+    return true;
+}
+
+void TCsvLog::WriteRow(const TBench& bench, double leadingEnd2ForceN) {
+    Row.clear();
+    for (const TCsvColumn& column : LeadingColumns) {
+        if (!Row.empty())
+            Row += ',';
+        AppendNumber(Row, column.Value(bench, leadingEnd2ForceN));
+    }
+    for (int k = 1; k <= LastSlot; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        Row += ',';
+        AppendNumber(Row, bench.Positions[slot].X);
+        Row += ',';
+        AppendNumber(Row, SignedSpeedKmhNow(*bench.Consist[slot]));
+    }
+    Row += '\n';
+    File << Row;
+}
+
+bool TCsvLog::Close() {
+    File.close();
+    if (!File) {
+        Error = "writing the CSV file failed";
+        return false;
+    }
+    return true;
+}
+
+std::string SummaryText(const TRunSummary& s, const TRunDescription& run) {
+    std::string text;
+    const auto line = [&text](const char* name, const std::string& value) {
+        char label[32];
+        std::snprintf(label, sizeof label, "%-22s", name);
+        text += label + value + "\n";
+    };
+    line("consist", ConsistText(run.TypeNames) + " (" + std::to_string(run.TypeNames.size()) +
+                        " vehicles, flags " + run.FlagsText + ")");
+    line("driver", run.Manual ? "manual (passive)" : "automatic");
+    line("seed", std::to_string(run.Seed));
+    line("ended by", StopReasonText(s.StopReason));
+    line("simulated time",
+         Fixed(s.SimulatedSeconds, 2) + " s (" + std::to_string(s.Ticks) + " ticks)");
+    line("distance", Fixed(s.DistanceM, 2) + " m");
+    line("top speed", Fixed(s.TopSpeedKmh, 2) + " km/h");
+    line("time to 60 km/h", TimeToText(s.TimeTo60Seconds));
+    line("time to 100 km/h", TimeToText(s.TimeTo100Seconds));
+    line("stopped at", Fixed(s.StopPositionM, 2) + " m, " + StopPointText(s.StopPositionM) +
+                           (s.Standing ? ", standing" : ", still moving"));
+    line("energy drawn", Fixed(s.EnergyKWh, 2) + " kWh");
+    line("peak coupler force", Fixed(s.PeakCouplerForceN / 1000.0, 1) + " kN");
+    line("overload trips", std::to_string(s.OverloadTrips));
+    line("wheel-slip time", Fixed(s.WheelSlipSeconds, 2) + " s");
+    line("derailments", std::to_string(s.Derailments));
+    line("coupler breaks", std::to_string(s.CouplerBreaks));
+    return text;
+}
+
+nlohmann::ordered_json SummaryJson(const TRunSummary& s, const TRunDescription& run) {
+    const auto optional = [](const std::optional<double>& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json json;
+    json["simulated_s"] = s.SimulatedSeconds;
+    json["ticks"] = s.Ticks;
+    json["distance_m"] = s.DistanceM;
+    json["top_speed_kmh"] = s.TopSpeedKmh;
+    json["time_to_60_s"] = optional(s.TimeTo60Seconds);
+    json["time_to_100_s"] = optional(s.TimeTo100Seconds);
+    json["stop_position_m"] = s.StopPositionM;
+    json["distance_to_stop_point_m"] = s.StopPositionM - TrackStopPointX;
+    json["standing"] = s.Standing;
+    json["energy_kwh"] = s.EnergyKWh;
+    json["peak_coupler_force_kn"] = s.PeakCouplerForceN / 1000.0;
+    json["overload_trips"] = s.OverloadTrips;
+    json["wheel_slip_s"] = s.WheelSlipSeconds;
+    json["derailments"] = s.Derailments;
+    json["coupler_breaks"] = s.CouplerBreaks;
+    json["stop_reason"] = StopReasonText(s.StopReason);
+    json["seed"] = run.Seed;
+    json["flags"] = run.FlagsText;
+    json["driver"] = run.Manual ? "manual" : "ai";
+    json["vehicles"] = run.TypeNames.size();
+    json["consist"] = run.TypeNames;
+    return json;
+}

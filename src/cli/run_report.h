@@ -1,0 +1,55 @@
+// The reports of a headless run: one CSV row per tick, and the closing summary as text and as
+// one JSON object.
+#pragma once
+
+#include "bench.h"
+#include "run_figures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// One CSV row per tick: the leading vehicle's state, the driver, then the position and speed of
+// every other vehicle. Numbers are written in the shortest form that reads back exactly.
+class TCsvLog {
+public:
+    // Creates the file with its header row for a consist whose last slot is lastSlot. False,
+    // with the reason in Error, when the file cannot be created.
+    bool Open(const std::string& path, int lastSlot);
+    // The row of the tick that just ran; leadingEnd2ForceN is the force on the leading
+    // vehicle's end 2 in that tick.
+    void WriteRow(const TBench& bench, double leadingEnd2ForceN);
+    // Closes the file; false, with the reason in Error, when a write failed.
+    bool Close();
+
+    std::string Error;
+
+private:
+    std::ofstream File;
+    std::string Row; // reused from row to row
+    int LastSlot = 0;
+};
+
+// The header row of the CSV for a consist whose last slot is lastSlot, without line end.
+std::string CsvHeader(int lastSlot);
+
+// What the summary needs besides the figures.
+struct TRunDescription {
+    std::vector<std::string> TypeNames; // leading vehicle first
+    std::string FlagsText;
+    std::uint32_t Seed = 0;
+    bool Manual = false;
+};
+
+// The summary for people, one figure a line.
+std::string SummaryText(const TRunSummary& summary, const TRunDescription& run);
+
+// The summary as one JSON object: simulated_s, distance_m, top_speed_kmh, time_to_60_s,
+// time_to_100_s (null when not reached), stop_position_m, distance_to_stop_point_m, standing,
+// energy_kwh, peak_coupler_force_kn, overload_trips, wheel_slip_s, derailments, coupler_breaks,
+// stop_reason, ticks, seed, flags, driver ("ai" or "manual"), vehicles (the count) and
+// consist (the type names).
+nlohmann::ordered_json SummaryJson(const TRunSummary& summary, const TRunDescription& run);

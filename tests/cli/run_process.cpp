@@ -1,0 +1,108 @@
+// Runs the quorind-run executable from a test, in a directory of the test's choice, and keeps
+// what it printed.
+#include "run_process.h"
+
+#include "chk_fixture.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+// The arguments as execv wants them: the program first, a null pointer last.
+std::vector<char*> ArgumentVector(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// In the child: standard input from /dev/null, output and, unless it is kept, error to files;
+// then the program. Exits with 127 when any of it fails.
+[[noreturn]] void ExecInChild(std::vector<std::string> words, const std::string& workingDir,
+                              const std::string& outPath, const std::string* errPath) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = errPath ? open(errPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(workingDir.c_str()) != 0)
+        _exit(127);
+    const std::vector<char*> argv = ArgumentVector(words);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int ExitStatusOf(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {QUORIND_RUN_EXE};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+} // namespace
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
+                             const std::string& workingDir) {
+    // Captured apart from the run's own directory, so that the run's files are all it holds.
+    const TTempDir capture;
+    const std::string outPath = capture.Dir() + "out.txt";
+    const std::string errPath = capture.Dir() + "err.txt";
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("cannot start quorind-run");
+    if (child == 0)
+        ExecInChild(Command(arguments), workingDir, outPath, &errPath);
+    TProcessResult result;
+    result.ExitStatus = ExitStatusOf(child);
+    result.Out = FileBytes(outPath);
+    result.Err = FileBytes(errPath);
+    return result;
+}
+
+TProcessResult RunQuorindRunOnTerminal(const std::vector<std::string>& arguments,
+                                       const std::string& workingDir) {
+    const TTempDir capture;
+    const std::string outPath = capture.Dir() + "out.txt";
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    if (child == 0)
+        ExecInChild(Command(arguments), workingDir, outPath, nullptr);
+    TProcessResult result;
+    // Read until the child has closed its side; the read then fails with EIO.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            result.Err.append(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    close(terminal);
+    result.ExitStatus = ExitStatusOf(child);
+    result.Out = FileBytes(outPath);
+    return result;
+}

@@ -1,0 +1,345 @@
+// Tests of the headless run's parts in the test process: the stop rules, the figures gathered
+// from the bench, the CSV and JSON reports and the command line.
+#include "run.h"
+#include "run_figures.h"
+#include "run_options.h"
+#include "run_report.h"
+
+#include "chk_fixture.h"
+#include "run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- stop rules ---------------------------------------------------------------------------------
+
+TEST(StopRules, TheTimeLimitCountsWholeTicksOfTwentyMilliseconds) {
+    struct Case {
+        double Seconds;
+        std::int64_t Ticks;
+    };
+    for (const Case c : {Case{900.0, 45000}, Case{1.0, 50}, Case{0.02, 1}, Case{0.05, 3},
+                         Case{0.001, 1}, Case{10000000.0, 500000000}}) {
+        EXPECT_EQ(TStopRules::TicksFor(c.Seconds), c.Ticks) << c.Seconds << " s";
+    }
+}
+
+// One tick of a scene: the driver's order, the leading vehicle's X (m) and speed (km/h).
+struct TTickState {
+    std::uint8_t Order;
+    double X;
+    double SpeedKmh;
+};
+
+// The tick (1-based) on which the rules end the run, with the reason; 0 when they do not.
+std::pair<int, std::optional<TStopReason>> EndOf(const std::vector<TTickState>& ticks,
+                                                 std::int64_t tickLimit) {
+    TStopRules rules(tickLimit);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const TTickState& t = ticks[i];
+        if (const auto reason = rules.AfterTick(t.Order, t.X, t.SpeedKmh))
+            return {static_cast<int>(i + 1), reason};
+    }
+    return {0, std::nullopt};
+}
+
+std::vector<TTickState> Repeated(const TTickState& state, int count) {
+    return std::vector<TTickState>(static_cast<std::size_t>(count), state);
+}
+
+std::vector<TTickState> operator+(std::vector<TTickState> a, const std::vector<TTickState>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(StopRules, TheOrderListIsDoneWhenTheDriverWaitsAfterHavingHadOrders) {
+    using namespace OrderCode;
+    // A passive driver never had orders: waiting from the start ends nothing.
+    EXPECT_EQ(EndOf(Repeated({Wait_for_orders, 0.0, 0.0}, 100), 1000).first, 0);
+
+    const auto scene =
+        Repeated({Wait_for_orders, 0.0, 0.0}, 3) + Repeated({Prepare_engine, 0.0, 0.0}, 2) +
+        Repeated({Obey_train, 500.0, 60.0}, 4) + Repeated({Engine_off, 1000.0, 0.0}, 2) +
+        Repeated({Wait_for_orders, 1000.0, 0.0}, 5);
+    const auto end = EndOf(scene, 1000);
+    EXPECT_EQ(end.first, 12);
+    EXPECT_EQ(end.second, TStopReason::OrdersDone);
+}
+
+TEST(StopRules, StandingBeyondTheStopPointForTenSecondsEndsTheRun) {
+    const TTickState standing{OrderCode::Obey_train, 3600.5, 0.0};
+    // Ten seconds are 500 ticks.
+    auto end = EndOf(Repeated(standing, 600), 100000);
+    EXPECT_EQ(end.first, 500);
+    EXPECT_EQ(end.second, TStopReason::StoodAtTheEnd);
+
+    // One tick of creeping starts the ten seconds again.
+    const TTickState creeping{OrderCode::Obey_train, 3600.6, 0.5};
+    end = EndOf(Repeated(standing, 499) + Repeated(creeping, 1) + Repeated(standing, 600), 100000);
+    EXPECT_EQ(end.first, 499 + 1 + 500);
+
+    // Standing short of the stop point, or moving slowly beyond it, goes on to the time limit.
+    for (const TTickState& state : {TTickState{OrderCode::Obey_train, 3600.0, 0.0},
+                                    TTickState{OrderCode::Obey_train, 3510.0, 0.0},
+                                    TTickState{OrderCode::Obey_train, 3605.0, 0.01}}) {
+        end = EndOf(Repeated(state, 2000), 1500);
+        EXPECT_EQ(end.first, 1500) << state.X << " m, " << state.SpeedKmh << " km/h";
+        EXPECT_EQ(end.second, TStopReason::TimeLimit);
+    }
+}
+
+// --- figures from the bench ---------------------------------------------------------------------
+
+// A bench with the sample locomotive and two sample coaches, coupled with flags 3 and started;
+// the log goes to a temporary directory.
+struct TSampleBench {
+    TSampleBench() {
+        SetRandomSeed(DefaultRandomSeed);
+        Bench.FormCreate(Dir.Dir() + "log.dat");
+        for (const char* file : {SampleLocomotiveFile, SampleCoachFile, SampleCoachFile})
+            EXPECT_EQ(Bench.Load(SampleVehicleDir() + file, "3").Result, TLoadResult::Loaded);
+        EXPECT_TRUE(Bench.Start());
+    }
+
+    TMoverParameters& Vehicle(int slot) { return *Bench.Consist[static_cast<std::size_t>(slot)]; }
+
+    TTempDir Dir;
+    TBench Bench;
+};
+
+// The force that the bench logs for the leading vehicle's end 2 is the one the recorder finds
+// before the tick, on every tick of a start: the recorder's copy of the link sees what the
+// force step sees.
+TEST(RunRecorder, FindsTheCouplerForceThatTheForceStepGives) {
+    TSampleBench t;
+    t.Bench.AIButton();
+    TRunRecorder recorder;
+    recorder.Begin(t.Bench);
+    std::vector<std::string> expected;
+    double largest = 0.0;
+    // 40 s: brakes released, then the first 15 s of traction.
+    for (int tick = 0; tick < 2000; ++tick) {
+        recorder.BeforeTick(t.Bench);
+        t.Bench.Tick(false);
+        recorder.AfterTick(t.Bench);
+        expected.push_back(FormatLogReal(recorder.LeadingEnd2ForceN()));
+        largest = std::max(largest, std::fabs(recorder.LeadingEnd2ForceN()));
+    }
+    EXPECT_GT(largest, 10000.0) << "the train should pull on its couplers";
+    EXPECT_GE(recorder.Summary(t.Bench).PeakCouplerForceN, largest);
+    t.Bench.Close();
+
+    const std::string log = FileBytes(t.Dir.Dir() + "log.dat");
+    ASSERT_EQ(log.size(), expected.size() * 123);
+    for (std::size_t line = 0; line < expected.size(); ++line) {
+        ASSERT_EQ(log.substr(line * 123 + 4 * 24, 23), expected[line]) << "tick " << line + 1;
+    }
+}
+
+// The figures count events once, on their rising edges, from the state the tick leaves.
+TEST(RunRecorder, CountsTripsDerailmentsBreaksAndSlipOnce) {
+    TSampleBench t;
+    TRunRecorder recorder;
+    recorder.Begin(t.Bench);
+    const auto tick = [&](double simTime, double x, double velocity) {
+        t.Bench.SimTime = simTime;
+        t.Bench.Positions[0].X = x;
+        t.Vehicle(0).Velocity = velocity;
+        recorder.AfterTick(t.Bench);
+    };
+
+    tick(1.0, 10.0, 10.0);
+    t.Vehicle(0).OverloadTripped = true;
+    t.Vehicle(2).WheelSlip = true;
+    tick(2.0, 30.0, 17.0); // 61.2 km/h
+    tick(3.0, 50.0, 20.0);
+    t.Vehicle(0).OverloadTripped = false;
+    t.Vehicle(2).WheelSlip = false;
+    t.Vehicle(1).DmgFlag |= 128;
+    t.Vehicle(1).Couplers[2].CouplerFlag = 0;
+    tick(4.0, 40.0, -5.0); // back by 10 m
+    t.Vehicle(0).OverloadTripped = true;
+    t.Vehicle(2).DmgFlag |= 128 | 8;
+    tick(5.0, 45.0, 1.0);
+
+    const TRunSummary s = recorder.Summary(t.Bench);
+    EXPECT_EQ(s.Ticks, 5);
+    EXPECT_DOUBLE_EQ(s.DistanceM, 10.0 + 20.0 + 20.0 + 10.0 + 5.0);
+    EXPECT_DOUBLE_EQ(s.TopSpeedKmh, 72.0);
+    EXPECT_EQ(s.TimeTo60Seconds, 2.0);
+    EXPECT_FALSE(s.TimeTo100Seconds.has_value());
+    EXPECT_EQ(s.OverloadTrips, 2);
+    EXPECT_DOUBLE_EQ(s.WheelSlipSeconds, 2 * 0.02);
+    EXPECT_EQ(s.Derailments, 2);
+    EXPECT_EQ(s.CouplerBreaks, 1);
+    EXPECT_EQ(s.StopPositionM, 45.0);
+    EXPECT_FALSE(s.Standing);
+}
+
+// --- reports ------------------------------------------------------------------------------------
+
+TEST(RunReport, CsvHeaderNamesTheLeadingVehicleTheDriverAndEveryOtherVehicle) {
+    const std::string leading =
+        "time_s,x_m,speed_kmh,acceleration_ms2,traction_force_n,brake_force_n,coupler_force_n,"
+        "main_reservoir_mpa,pipe_mpa,brake_cylinder_mpa,motor_current_a,total_current_a,mcp,scp,"
+        "mcap,scap,bcp,lbp,mains,order,order_index,vel_desired_kmh,acc_desired_ms2";
+    EXPECT_EQ(CsvHeader(0), leading);
+    EXPECT_EQ(CsvHeader(2), leading + ",x1_m,speed1_kmh,x2_m,speed2_kmh");
+}
+
+TRunSummary ExampleSummary() {
+    TRunSummary s;
+    s.SimulatedSeconds = 230.0;
+    s.Ticks = 11500;
+    s.DistanceM = 3605.25;
+    s.TopSpeedKmh = 101.5;
+    s.TimeTo60Seconds = 62.5;
+    s.StopPositionM = 3605.25;
+    s.Standing = true;
+    s.EnergyKWh = 55.5;
+    s.PeakCouplerForceN = 123456.0;
+    s.WheelSlipSeconds = 0.5;
+    s.StopReason = TStopReason::StoodAtTheEnd;
+    return s;
+}
+
+const TRunDescription ExampleRun{{"e499", "coach_bm238", "coach_bm238"}, "3", 5489, false};
+
+TEST(RunReport, JsonHoldsEveryFigureWithNullForSpeedsNotReached) {
+    const nlohmann::ordered_json json = SummaryJson(ExampleSummary(), ExampleRun);
+    for (const char* key :
+         {"simulated_s", "distance_m", "top_speed_kmh", "time_to_60_s", "time_to_100_s",
+          "stop_position_m", "standing", "energy_kwh", "peak_coupler_force_kn", "overload_trips",
+          "wheel_slip_s", "derailments", "coupler_breaks", "seed", "vehicles"})
+        EXPECT_TRUE(json.contains(key)) << key;
+    EXPECT_EQ(json["time_to_60_s"], 62.5);
+    EXPECT_TRUE(json["time_to_100_s"].is_null());
+    EXPECT_EQ(json["peak_coupler_force_kn"], 123.456);
+    EXPECT_EQ(json["distance_to_stop_point_m"], 5.25);
+    EXPECT_EQ(json["standing"], true);
+    EXPECT_EQ(json["seed"], 5489);
+    EXPECT_EQ(json["vehicles"], 3);
+    EXPECT_EQ(json["consist"], nlohmann::ordered_json({"e499", "coach_bm238", "coach_bm238"}));
+    EXPECT_EQ(json["stop_reason"], "standing beyond the stop point");
+    EXPECT_EQ(json["driver"], "ai");
+}
+
+TEST(RunReport, SummaryTextGivesEachFigureOnItsOwnLine) {
+    const std::string text = SummaryText(ExampleSummary(), ExampleRun);
+    for (const char* line : {
+             "consist               e499 + 2 x coach_bm238 (3 vehicles, flags 3)\n",
+             "ended by              standing beyond the stop point\n",
+             "simulated time        230.00 s (11500 ticks)\n",
+             "time to 60 km/h       62.50 s\n",
+             "time to 100 km/h      not reached\n",
+             "stopped at            3605.25 m, 5.25 m beyond the stop point at 3600 m, standing\n",
+             "peak coupler force    123.5 kN\n",
+             "wheel-slip time       0.50 s\n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+
+    TRunSummary shortOfIt = ExampleSummary();
+    shortOfIt.StopPositionM = 3510.84;
+    shortOfIt.Standing = false;
+    EXPECT_NE(SummaryText(shortOfIt, ExampleRun)
+                  .find("3510.84 m, 89.16 m short of the stop point at 3600 m, still moving\n"),
+              std::string::npos);
+}
+
+// --- command line -------------------------------------------------------------------------------
+
+struct TParse {
+    std::optional<int> Status;
+    TCommandLine CommandLine;
+    std::string Out;
+    std::string Err;
+};
+
+TParse Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "quorind-run");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    TParse parse;
+    std::ostringstream out;
+    std::ostringstream err;
+    parse.Status =
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parse.CommandLine, out, err);
+    parse.Out = out.str();
+    parse.Err = err.str();
+    return parse;
+}
+
+TEST(RunCommandLine, DefaultsRunTheSampleConsistWithTheDriver) {
+    const TParse parse = Parse({});
+    ASSERT_FALSE(parse.Status.has_value()) << parse.Err;
+    const TRunSettings& run = parse.CommandLine.Run;
+    EXPECT_TRUE(parse.CommandLine.CheckPaths.empty());
+    EXPECT_TRUE(run.Files.empty());
+    EXPECT_EQ(run.FlagsText, "3");
+    EXPECT_FALSE(run.Manual);
+    EXPECT_EQ(run.SecondsLimit, 900.0);
+    EXPECT_EQ(run.LogPath, "log.dat");
+    EXPECT_FALSE(run.DriverLog);
+    EXPECT_EQ(run.CsvPath, "");
+    EXPECT_EQ(run.JsonPath, "");
+    EXPECT_EQ(run.Seed, DefaultRandomSeed);
+}
+
+TEST(RunCommandLine, TakesEveryOptionAndTheFilesInOrder) {
+    const TParse parse = Parse({"a.chk", "--flags", "7", "--manual", "--seconds", "12.5", "--log",
+                                "x/log.dat", "--driver-log", "--csv", "run.csv", "--json",
+                                "run.json", "--seed", "4294967295", "b.chk"});
+    ASSERT_FALSE(parse.Status.has_value()) << parse.Err;
+    const TRunSettings& run = parse.CommandLine.Run;
+    EXPECT_EQ(run.Files, (std::vector<std::string>{"a.chk", "b.chk"}));
+    EXPECT_EQ(run.FlagsText, "7");
+    EXPECT_TRUE(run.Manual);
+    EXPECT_EQ(run.SecondsLimit, 12.5);
+    EXPECT_EQ(run.LogPath, "x/log.dat");
+    EXPECT_TRUE(run.DriverLog);
+    EXPECT_EQ(run.CsvPath, "run.csv");
+    EXPECT_EQ(run.JsonPath, "run.json");
+    EXPECT_EQ(run.Seed, 4294967295u);
+}
+
+TEST(RunCommandLine, RefusesBadValuesNamingTheOption) {
+    const std::vector<std::vector<std::string>> refused = {{"--seconds", "0"},
+                                                           {"--seconds", "-5"},
+                                                           {"--seconds", "nan"},
+                                                           {"--seconds", "inf"},
+                                                           {"--seconds", "1e8"},
+                                                           {"--seconds", "ten"},
+                                                           {"--seed", "-1"},
+                                                           {"--seed", "4294967296"},
+                                                           {"--seed", "1.5"},
+                                                           {"--frobnicate"},
+                                                           {"--json"},
+                                                           {"--check", "a.chk", "--manual"},
+                                                           {"b.chk", "--check", "a.chk"}};
+    for (const std::vector<std::string>& arguments : refused) {
+        const TParse parse = Parse(arguments);
+        SCOPED_TRACE(arguments.front() + " " + arguments.back());
+        EXPECT_EQ(parse.Status, RunBadOptions);
+        const std::string named = arguments.front() == "b.chk" ? "--check" : arguments.front();
+        EXPECT_NE(parse.Err.find(named), std::string::npos) << parse.Err;
+    }
+}
+
+TEST(RunCommandLine, HelpListsTheOptionsAndEndsWithZero) {
+    const TParse parse = Parse({"--help"});
+    EXPECT_EQ(parse.Status, RunDone);
+    for (const char* option : {"--flags", "--manual", "--seconds", "--log", "--driver-log", "--csv",
+                               "--json", "--seed", "--check", "FILE.chk"})
+        EXPECT_NE(parse.Out.find(option), std::string::npos) << option;
+}
+
+} // namespace
