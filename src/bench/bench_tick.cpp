@@ -39,6 +39,10 @@ void NoteLogFailure(std::ofstream& log, std::string& logError, double simTime) {
 } // namespace
 
 void TBench::Tick(bool refreshDisplay) {
+    // Ticks run from Start to Close only: before Start the consist is not complete, after
+    // Close it is gone.
+    if (!TimerOn)
+        return;
     const double dt = SecondsPerTick();
     SimTime += dt;
     SetTrackRadius();

@@ -352,9 +352,9 @@ double TextToRealStrict(const std::string& text) {
 
 namespace {
 
-// Extra digits asked of the C library beyond the ones kept. A double's exact decimal expansion
-// differs from a rounding boundary within far fewer digits, so the digit after the last kept
-// one decides the rounding exactly, and ties (an exact 5 followed by zeros) round up.
+// Extra digits asked of the standard library beyond the ones kept. A double's exact decimal
+// expansion differs from a rounding boundary within far fewer digits, so the digit after the last
+// kept one decides the rounding exactly, and ties (an exact 5 followed by zeros) round up.
 constexpr int GuardDigits = 40;
 
 // Adds one unit in the last place of a string of decimal digits; true when it carried out of
@@ -378,9 +378,12 @@ struct TFixedDigits {
 };
 
 TFixedDigits FixedDigits(double magnitude, int decimals) {
-    std::vector<char> buffer(400 + static_cast<std::size_t>(decimals + GuardDigits));
-    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals + GuardDigits, magnitude);
-    const std::string text(buffer.data());
+    // Room for 37 integer digits (below 1E+36) and the decimals of the widest field (255).
+    char buffer[320];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
+                      decimals + GuardDigits);
+    const std::string text(buffer, written.ptr);
     const std::size_t point = text.find('.');
     TFixedDigits result{text.substr(0, point),
                         text.substr(point + 1, static_cast<std::size_t>(decimals))};
@@ -405,8 +408,10 @@ TScientificDigits ScientificDigits(double magnitude, int n) {
     if (magnitude == 0.0)
         return {std::string(static_cast<std::size_t>(n), '0'), 0};
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.*e", n - 1 + GuardDigits, magnitude);
-    const std::string text(buffer);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                      n - 1 + GuardDigits);
+    const std::string text(buffer, written.ptr);
     const std::size_t mark = text.find('e');
     std::string all = text.substr(0, 1) + text.substr(2, mark - 2);
     TScientificDigits result{all.substr(0, static_cast<std::size_t>(n)),

@@ -257,4 +257,18 @@ TEST(BenchClock, EveryTickAdvancesTheTimeByTwentyMilliseconds) {
     EXPECT_EQ(t.LogLines().size(), 1000u);
 }
 
+TEST(BenchClock, NoTickBeforeStartOrAfterClose) {
+    TTestBench t;
+    ASSERT_TRUE(t.Join("wagon", WagonChk()));
+    ASSERT_TRUE(t.Join("wagon", WagonChk()));
+    t.Bench.Tick(true); // the next free slot is still empty before Start
+    EXPECT_EQ(t.Bench.SimTime, 0.0);
+    ASSERT_TRUE(t.Bench.Start());
+    t.Bench.Tick(true);
+    t.Bench.Close();
+    t.Bench.Tick(true); // the vehicles are gone
+    EXPECT_NEAR(t.Bench.SimTime, 0.02, 1e-12);
+    EXPECT_EQ(t.LogLines().size(), 1u);
+}
+
 } // namespace

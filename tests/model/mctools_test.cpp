@@ -272,6 +272,9 @@ TEST(NumberFormats, RealAutoWiderFieldsShowMoreDigits) {
     EXPECT_EQ(FormatRealAuto(12, 1.5), "     1.50000");
     EXPECT_EQ(FormatRealAuto(12, 0.00005), " 5.000E-0005");
     EXPECT_EQ(FormatRealAuto(5, 1.5), "   1.500"); // widths below 8 count as 8
+    const std::string widest = FormatRealAuto(255, 0.0002);
+    EXPECT_EQ(widest.size(), 255u);
+    EXPECT_EQ(widest.substr(widest.size() - 8), "00000000");
 }
 
 TEST(NumberFormats, NonFiniteValuesStillShowAsText) {
