@@ -158,8 +158,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         const double speedKmh = SignedSpeedKmhNow(*bench.Consist[0]);
         if (progress)
             progress->Show(bench.SimTime, settings.SecondsLimit, bench.Positions[0].X, speedKmh);
-        stop = stopRules.AfterTick(bench.Driver->CurrentOrder(), bench.Positions[0].X,
-                                   std::fabs(speedKmh));
+        // The front of the consist is the leading vehicle's end 1.
+        const double frontX = bench.Positions[0].X + bench.Consist[0]->Dim.L / 2.0;
+        stop = stopRules.AfterTick(bench.Driver->CurrentOrder(), frontX, std::fabs(speedKmh));
     }
     if (progress)
         progress->Clear();

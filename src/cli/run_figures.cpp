@@ -62,7 +62,7 @@ std::int64_t TStopRules::TicksFor(double seconds) {
     return static_cast<std::int64_t>(std::ceil(seconds / TBench::SecondsPerTick() - 1e-9));
 }
 
-std::optional<TStopReason> TStopRules::AfterTick(std::uint8_t currentOrder, double leadingX,
+std::optional<TStopReason> TStopRules::AfterTick(std::uint8_t currentOrder, double frontX,
                                                  double leadingSpeedKmh) {
     ++Ticks;
     if (currentOrder != OrderCode::Wait_for_orders)
@@ -70,7 +70,7 @@ std::optional<TStopReason> TStopRules::AfterTick(std::uint8_t currentOrder, doub
     else if (HadOrders)
         return TStopReason::OrdersDone;
 
-    if (leadingX > TrackStopPointX && leadingSpeedKmh < StandingSpeedKmh)
+    if (frontX > TrackStopPointX && leadingSpeedKmh < StandingSpeedKmh)
         ++StandingTicks;
     else
         StandingTicks = 0;

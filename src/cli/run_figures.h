@@ -36,11 +36,12 @@ public:
     // time reaches the limit.
     static std::int64_t TicksFor(double seconds);
 
-    // Called once after every tick with the driver's current order and the leading vehicle's
-    // position (m) and speed (km/h). The first rule that holds ends the run: the order list is
-    // done (the current order is Wait_for_orders after there have been orders), the consist has
-    // stood beyond the stop point for StandingAtTheEndSeconds, or the tick limit is reached.
-    std::optional<TStopReason> AfterTick(std::uint8_t currentOrder, double leadingX,
+    // Called once after every tick with the driver's current order, the position of the front
+    // of the consist (m, the leading vehicle's end 1) and the leading vehicle's speed (km/h).
+    // The first rule that holds ends the run: the order list is done (the current order is
+    // Wait_for_orders after there have been orders), the consist has stood with its front
+    // beyond the stop point for StandingAtTheEndSeconds, or the tick limit is reached.
+    std::optional<TStopReason> AfterTick(std::uint8_t currentOrder, double frontX,
                                          double leadingSpeedKmh);
 
 private:

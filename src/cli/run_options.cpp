@@ -36,13 +36,14 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
                       ->type_name("N");
     auto* manual =
         app.add_flag("--manual", run.Manual, "Leave the driver passive: do not press \"AI\"");
-    auto* seconds = app.add_option("--seconds", run.SecondsLimit,
-                                   "Simulated seconds at most; the run ends earlier when the "
-                                   "driver's orders are done or the train stands beyond 3600 m "
-                                   "for 10 s")
-                        ->default_str("900")
-                        ->check(SimulatedSeconds)
-                        ->type_name("S");
+    auto* seconds =
+        app.add_option("--seconds", run.SecondsLimit,
+                       "Simulated seconds at most; the run ends earlier when the "
+                       "driver's orders are done or the front of the train stands beyond 3600 m "
+                       "for 10 s")
+            ->default_str("900")
+            ->check(SimulatedSeconds)
+            ->type_name("S");
     auto* log = app.add_option("--log", run.LogPath, "The bench log, as the window writes it")
                     ->default_str(run.LogPath)
                     ->type_name("PATH");

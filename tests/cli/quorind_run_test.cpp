@@ -85,11 +85,12 @@ TProcessResult DefaultRun::Result;
 std::string DefaultRun::Log;
 nlohmann::json DefaultRun::Summary;
 
-// The default run's bench log for the default seed: 45000 lines, the train standing 89 m short
-// of the stop point from 205 s on. This hash changes only with a commit that says why the
-// physics (the model, the driver, the bench or the sample vehicle files) changed.
+// The default run's bench log for the default seed: 12518 lines, the leading vehicle standing
+// 5.26 m short of the stop point (its front beyond it) from about 240 s on. This hash changes
+// only with a commit that says why the physics (the model, the driver, the bench or the sample
+// vehicle files) changed.
 TEST_F(DefaultRun, LogHasTheGoldenHash) {
-    EXPECT_EQ(Fnv1a64(Log), 0x578e14a76e67dbaaULL)
+    EXPECT_EQ(Fnv1a64(Log), 0x57b7a97eb128026aULL)
         << "FNV-1a 64 of log.dat, " << Log.size() << " bytes";
 }
 
@@ -100,11 +101,12 @@ TEST_F(DefaultRun, LogHasOneLinePerTick) {
     EXPECT_EQ(LogColumn(Log, 0, 0), " 2.00000000000000E-0002");
 }
 
-// The sample train runs the test track at close to 100 km/h and comes to rest at its end,
-// beyond 3430 m where the track orders the stop again, with nothing tripped or broken.
+// The sample train runs the test track at close to 100 km/h, stops at the stop point at
+// 3600 m and the run ends by itself, with nothing tripped or broken.
 TEST_F(DefaultRun, EndsAtRestAtTheEndOfTheTrackWithoutTrouble) {
     EXPECT_TRUE(Summary["standing"].get<bool>());
-    EXPECT_GT(Summary["stop_position_m"].get<double>(), 3430.0);
+    EXPECT_LT(Summary["simulated_s"].get<double>(), 900.0) << "the run did not end by itself";
+    EXPECT_GE(Summary["stop_position_m"].get<double>(), 3550.0);
     EXPECT_LE(Summary["stop_position_m"].get<double>(), 3615.0);
     EXPECT_GE(Summary["top_speed_kmh"].get<double>(), 95.0);
     EXPECT_EQ(Summary["derailments"], 0);

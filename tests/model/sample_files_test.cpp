@@ -119,9 +119,11 @@ TEST(SampleFiles, ElectricLocomotiveMatchesItsDriveAndSupply) {
     // The 3000 V line must lie inside the main switch's window of half to twice MaxVoltage.
     EXPECT_LE(v.EnginePowerSource.MaxVoltage / 2.0, 3000.0);
     EXPECT_GE(v.EnginePowerSource.MaxVoltage * 2.0, 3000.0);
-    // Only the last resistor row is without resistance, so the relay reaches series-parallel
-    // before it hands over to the field shunts.
-    for (int row = 0; row < v.RListSize; ++row)
+    // Row 0 (line contactor open) connects no motor. Of the rows that carry current only the last
+    // is without resistance, so the relay reaches series-parallel before it hands over to the
+    // field shunts.
+    EXPECT_EQ(v.RList[0].ParallelGroups, 0);
+    for (int row = 1; row < v.RListSize; ++row)
         EXPECT_GT(v.RList[row].R, 0.0) << "row " << row;
     EXPECT_EQ(v.RList[v.RListSize].R, 0.0);
     EXPECT_EQ(v.RList[v.RListSize].ParallelGroups * v.RList[v.RListSize].SeriesMotors, 4);

@@ -34,9 +34,10 @@ constexpr double EffortTolerance = 0.10;
 constexpr int ContinuousNotch = 16;
 constexpr int ContinuousShuntStep = 3;
 
-// The train moves off on the first notch (70 kN against some 5 kN of standing resistance), so
-// "at standstill" means the first notches with current flowing: below this speed, reached about
-// three seconds after the line contactor closes, on the first full resistor step.
+// The first notch only closes the circuit (about 3 kN against some 5 kN of standing resistance,
+// as e499.chk states) and the train moves off on the second, so "at standstill" means the first
+// notches with current flowing: below this speed, reached some 2.5 s after the line contactor
+// closes, on the first full resistor steps.
 constexpr double StartingSpeedKmh = 5.0;
 
 // Speed of the test, km/h, and the time to reach it from the first notch, s. A 270 t train at
