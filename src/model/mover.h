@@ -82,13 +82,13 @@ struct TTrackGeometry {
 
 // The state of the track under a vehicle, handed to every motion step.
 struct TTrackCondition {
-    double Gauge = 0.0;           // m
-    double Friction = 0.0;        // wheel-rail friction coefficient, the base of adhesion
-    std::uint8_t Categories = 0;  // vehicle categories the way carries: 1 rail, 2 road, 4 water
-    std::uint8_t Spare = 0;       // copied, never read by the model
-    std::uint8_t TrackFlags = 0;  // 4: tip-over test with three times the lateral acceleration;
-                                  // 128: a vehicle on this track derails
-    double SpeedLimit = 0.0;      // km/h, read by the automatic driver only
+    double Gauge = 0.0;          // m
+    double Friction = 0.0;       // wheel-rail friction coefficient, the base of adhesion
+    std::uint8_t Categories = 0; // vehicle categories the way carries: 1 rail, 2 road, 4 water
+    std::uint8_t Spare = 0;      // copied, never read by the model
+    std::uint8_t TrackFlags = 0; // 4: tip-over test with three times the lateral acceleration;
+                                 // 128: a vehicle on this track derails
+    double SpeedLimit = 0.0;     // km/h, read by the automatic driver only
 };
 
 // The traction supply line. Only Voltage is read; the other reals are carried unchanged.
@@ -118,10 +118,10 @@ struct TPowerParameters {
     double IntR = 0.0;       // Ω, internal resistance
     TPowerSource SourceType = TPowerSource::NotDefined;
     // the 8-bit field of the kind
-    TPowerType PowerType = TPowerType::NoPower;            // NotDefined
-    TEngineType GeneratorEngine = TEngineType::NoEngine;   // Generator
-    std::uint8_t CollectorsNo = 0;                         // CurrentCollector
-    TPowerType PowerTrans = TPowerType::NoPower;           // PowerCable
+    TPowerType PowerType = TPowerType::NoPower;          // NotDefined
+    TEngineType GeneratorEngine = TEngineType::NoEngine; // Generator
+    std::uint8_t CollectorsNo = 0;                       // CurrentCollector
+    TPowerType PowerTrans = TPowerType::NoPower;         // PowerCable
     // the real of the kind
     double TransducerInputV = 0.0; // Transducer, V
     double Cap = 0.0;              // Accu, capacity (file unit)
@@ -176,7 +176,7 @@ struct TBuffCoupl {
     double DmaxC = 0.0; // m, coupler stretch beyond which a jerk is handled
     double FmaxC = 0.0; // N, coupler force rating; sets the breaking threshold
     TCouplerType CouplerType = TCouplerType::NoCoupler;
-    std::uint8_t CouplerFlag = 0; // 1 mechanical, 2 brake pipe, 4 control; 0 = not coupled
+    std::uint8_t CouplerFlag = 0;          // 1 mechanical, 2 brake pipe, 4 control; 0 = not coupled
     TVehicleSlot* NeighbourSlot = nullptr; // holder of the neighbour; nullptr = nothing here
     double CouplerForce = 0.0;  // N, force on this vehicle from this end, positive toward +X
     double EndGap = 0.0;        // m, gap to the facing end; negative with buffers compressed
@@ -201,9 +201,9 @@ public:
 class TMoverParameters {
 public:
     // --- identity and power sources (set by Create and the loader) -----------------------------
-    std::string FileName;  // path of the characteristics file last opened
+    std::string FileName;      // path of the characteristics file last opened
     std::uint8_t Category = 0; // 1 rail ("train"), 2 road ("auto"), 4 water ("ship")
-    std::string TypeName;  // the characteristics file name without ".chk"
+    std::string TypeName;      // the characteristics file name without ".chk"
     TEngineType EngineType = TEngineType::NoEngine;
     TPowerParameters EnginePowerSource; // its MaxVoltage bounds the supply voltage
     TPowerParameters SystemPowerSource;
@@ -213,68 +213,68 @@ public:
     TPowerParameters AlterLightPowerSource;
 
     // --- general parameters, body and running gear (loader) ------------------------------------
-    double Vmax = 0.0;     // m/s, maximum speed
-    double Mass = 0.0;     // kg
-    double PWR = 0.0;      // kW, rated power; positive marks a powered vehicle
-    double HeatingP = 0.0; // heating power demand (file unit), not used by the model
-    double LightP = 0.0;   // lighting power demand (file unit), not used by the model
-    TDimension Dim;        // m
-    double Cx = 0.0;       // air drag coefficient
-    double WheelDiameter = 0.0; // m
-    double Tw = 0.0;       // m, gauge of the wheelsets
-    double AIM = 0.0;      // moment of inertia of an axle
+    double Vmax = 0.0;           // m/s, maximum speed
+    double Mass = 0.0;           // kg
+    double PWR = 0.0;            // kW, rated power; positive marks a powered vehicle
+    double HeatingP = 0.0;       // heating power demand (file unit), not used by the model
+    double LightP = 0.0;         // lighting power demand (file unit), not used by the model
+    TDimension Dim;              // m
+    double Cx = 0.0;             // air drag coefficient
+    double WheelDiameter = 0.0;  // m
+    double Tw = 0.0;             // m, gauge of the wheelsets
+    double AIM = 0.0;            // moment of inertia of an axle
     std::string AxleArrangement; // for example "Bo'Bo'"
     std::uint8_t PoweredAxleCount = 0;
     std::uint8_t AxleCount = 0;
     std::uint8_t BearingType = 0; // 0 plain bearings, 1 roller bearings
-    double Ad = 0.0;       // value of "Ad=" (file unit), not used by the model
-    double Bd = 0.0;       // value of "Bd=" (file unit), not used by the model
+    double Ad = 0.0;              // value of "Ad=" (file unit), not used by the model
+    double Bd = 0.0;              // value of "Bd=" (file unit), not used by the model
 
     // --- brake equipment (loader) --------------------------------------------------------------
-    std::uint8_t NBpA = 0;   // brake shoes per axle
+    std::uint8_t NBpA = 0;    // brake shoes per axle
     std::int32_t SandCap = 0; // sand capacity (file unit)
     TBrakeSystem BrakeSystem = TBrakeSystem::NoBrakeSystem;
     TBrakeType BrakeType = TBrakeType::OtherBrakeType;
     TLocalBrake LocalBrake = TLocalBrake::NoLocalBrake;
     TIndexedArray<TBrakePosRow, -1, 10> BrakePosTable; // by train-brake controller position
     TASBType ASBType = TASBType::NoASB;
-    double MBF = 0.0;        // kN, maximum force of the local brake
-    double MaxBP = 0.0;      // MPa, maximum brake cylinder pressure
-    double BrakeForceFactor = 0.0; // 1000 · π · BCR² · BCM
-    double HiPP = 0.0;       // MPa, brake pipe pressure with the brakes released
-    double LoPP = 0.0;       // MPa, brake pipe pressure at full service braking
-    double PipePressSpan = 0.0; // MPa, HiPP - LoPP
-    double BrakeCylVolume = 0.0; // π · BCR² · BCD
-    double Vv = 0.0;         // main reservoir volume
-    std::int32_t BCN = 0;    // number of brake cylinders
-    double BCR = 0.0;        // brake cylinder radius
-    double BCD = 0.0;        // brake cylinder stroke
-    double BCM = 0.0;        // brake rigging multiplier
-    double MinCP = 0.0;      // MPa, compressor cut-in pressure
-    double MaxCP = 0.0;      // MPa, compressor cut-out pressure
-    double CompressorSpeed = 0.0; // compressor output rate
+    double MBF = 0.0;                   // kN, maximum force of the local brake
+    double MaxBP = 0.0;                 // MPa, maximum brake cylinder pressure
+    double BrakeForceFactor = 0.0;      // 1000 · π · BCR² · BCM
+    double HiPP = 0.0;                  // MPa, brake pipe pressure with the brakes released
+    double LoPP = 0.0;                  // MPa, brake pipe pressure at full service braking
+    double PipePressSpan = 0.0;         // MPa, HiPP - LoPP
+    double BrakeCylVolume = 0.0;        // π · BCR² · BCD
+    double Vv = 0.0;                    // main reservoir volume
+    std::int32_t BCN = 0;               // number of brake cylinders
+    double BCR = 0.0;                   // brake cylinder radius
+    double BCD = 0.0;                   // brake cylinder stroke
+    double BCM = 0.0;                   // brake rigging multiplier
+    double MinCP = 0.0;                 // MPa, compressor cut-in pressure
+    double MaxCP = 0.0;                 // MPa, compressor cut-out pressure
+    double CompressorSpeed = 0.0;       // compressor output rate
     TIndexedArray<double, 1, 4> BDelay; // s, brake application and release delays
 
     // --- controllers and traction tables (loader) ----------------------------------------------
     std::uint8_t BCPN = 0; // highest train-brake controller position
     std::uint8_t MCPN = 0; // highest main controller position
     std::uint8_t SCPN = 0; // highest secondary (field shunt) controller position
-    TIndexedArray<TResistorStep, 0, 64> RList; // one row per main controller relay step
-    std::int32_t RListSize = 0;                // highest valid row of RList
+    TIndexedArray<TResistorStep, 0, 64> RList;   // one row per main controller relay step
+    std::int32_t RListSize = 0;                  // highest valid row of RList
     TIndexedArray<TMotorParam, 0, 8> MotorParam; // one row per secondary controller step
     std::uint8_t TransMotorTeeth = 0;
     std::uint8_t TransWheelTeeth = 0;
-    double TransRatio = 0.0;  // motor revolutions per wheel revolution
-    double Volt = 0.0;        // V, rated voltage
-    double WindingRes = 0.0;  // Ω, one motor winding
-    double CircuitRes = 0.0;  // Ω, the rest of the motor circuit
-    std::int32_t IminLo = 0;  // A, relay step-up current, low setting
-    std::int32_t IminHi = 0;  // A, high setting, not used by the model
-    std::int32_t ImaxLo = 0;  // A, overload current, low setting
-    std::int32_t ImaxHi = 0;  // A, high setting, not used by the model
-    double nmax = 0.0;        // rev/s, maximum motor speed
-    double IniCDelay = 0.0;   // s, delay before the first relay step
-    double SCDelay = 0.0;     // s, delay between relay steps
+    double TransRatio = 0.0; // motor revolutions per wheel revolution
+    double Volt = 0.0;       // V, rated voltage
+    double WindingRes = 0.0; // Ω, one motor winding
+    double CircuitRes = 0.0; // Ω, the rest of the motor circuit
+    std::int32_t IminLo = 0; // A, relay step-up current, low setting
+    std::int32_t IminHi = 0; // A, high setting, not used by the model
+    std::int32_t ImaxLo = 0; // A, overload current, low setting
+    std::int32_t ImaxHi = 0; // A, high setting, not used by the model
+    double nmax = 0.0;       // rev/s, maximum motor speed
+    double IniCDelay = 0.0;  // s, delay before the first relay step
+    double SCDelay = 0.0;    // s, delay between relay steps
     TAutoRelayType AutoRelayType = TAutoRelayType::NoAutoRelay;
     bool CoupledCtrl = false; // main and secondary controller are coupled
     TDynamicBrakeType DynamicBrakeType = TDynamicBrakeType::NoDynamicBrake;
@@ -292,31 +292,31 @@ public:
     double UnLoadSpeed = 0.0;    // unloading rate, units per second
 
     // --- placement and couplers (Create, the bench, CoupleTo, the force and motion steps) -----
-    TPosition Loc;     // location of the vehicle's centre
+    TPosition Loc; // location of the vehicle's centre
     TOrientation Rot;
     std::string Name;
     TIndexedArray<TBuffCoupl, 1, 2> Couplers; // end 1 faces +X, end 2 faces -X
 
     // --- events, motion and forces (force and motion steps) ------------------------------------
-    bool EventFlag = false;        // protection trip, damage, derailment, coupler break
-    std::uint8_t SoundEvents = 0;  // switch, contactor and relay operations
-    double OdometerKm = 0.0;       // km
-    double Velocity = 0.0;         // m/s, signed, positive toward end 1
-    double SpeedKmh = 0.0;         // km/h, absolute
-    double Acceleration = 0.0;     // m/s²
-    double LateralAcc = 0.0;       // m/s²
-    double WheelRevs = 0.0;        // rev/s
-    double MotorPower = 0.0;       // W
-    double StepDistance = 0.0;     // m, distance of the current motion step
-    double BrakeForce = 0.0;       // N
-    double FrictionForce = 0.0;    // N, running resistance
-    double PullForce = 0.0;        // N, traction, coupler and grade forces
-    double DragForce = 0.0;        // N, FrictionForce + BrakeForce
-    double NetForce = 0.0;         // N, resulting force along the track
-    double ShoeForce = 0.0;        // N, friction force at one brake shoe
-    bool WheelSlip = false;        // wheels slipping or locked
-    bool SandOn = false;           // sander running
-    double SandLevel = 0.0;        // sand left, in SandCap units
+    bool EventFlag = false;       // protection trip, damage, derailment, coupler break
+    std::uint8_t SoundEvents = 0; // switch, contactor and relay operations
+    double OdometerKm = 0.0;      // km
+    double Velocity = 0.0;        // m/s, signed, positive toward end 1
+    double SpeedKmh = 0.0;        // km/h, absolute
+    double Acceleration = 0.0;    // m/s²
+    double LateralAcc = 0.0;      // m/s²
+    double WheelRevs = 0.0;       // rev/s
+    double MotorPower = 0.0;      // W
+    double StepDistance = 0.0;    // m, distance of the current motion step
+    double BrakeForce = 0.0;      // N
+    double FrictionForce = 0.0;   // N, running resistance
+    double PullForce = 0.0;       // N, traction, coupler and grade forces
+    double DragForce = 0.0;       // N, FrictionForce + BrakeForce
+    double NetForce = 0.0;        // N, resulting force along the track
+    double ShoeForce = 0.0;       // N, friction force at one brake shoe
+    bool WheelSlip = false;       // wheels slipping or locked
+    bool SandOn = false;          // sander running
+    double SandLevel = 0.0;       // sand left, in SandCap units
 
     // --- brake state (brake step, controls) ----------------------------------------------------
     double dpBrake = 0.0;          // MPa, brake cylinder pressure change in the last step
@@ -329,49 +329,49 @@ public:
     double MainReservoirAir = 0.0; // air in the main reservoir (MPa × 10 × volume)
     double MainReservoirPress = 0.0; // MPa
     bool CompressorRunning = false;
-    std::int32_t BCP = 0;          // train-brake controller position, -1..BCPN
-    std::uint8_t LBP = 0;          // local brake position, 0..10
-    std::uint8_t BrakeState = 0;   // 1 applying, 2 cut out, 4 release requested
+    std::int32_t BCP = 0;        // train-brake controller position, -1..BCPN
+    std::uint8_t LBP = 0;        // local brake position, 0..10
+    std::uint8_t BrakeState = 0; // 1 applying, 2 cut out, 4 release requested
     bool EmergencyBrake = false;
     std::uint8_t BrakeDelaySet = 0; // selects the pair of BDelay values in use
-    bool DynamicBraking = false;   // motors switched to dynamic braking
-    std::uint8_t DmgFlag = 0;      // 4 running gear, 8 coupler broken, 32 motor, 128 derailed
+    bool DynamicBraking = false;    // motors switched to dynamic braking
+    std::uint8_t DmgFlag = 0;       // 4 running gear, 8 coupler broken, 32 motor, 128 derailed
 
     // --- command slot, controls and track copies (commands, controls, motion step) ------------
-    TCommand CommandSlot;          // the one incoming command
-    bool Mains = false;            // main switch closed
-    std::uint8_t MCP = 0;          // main controller position, 0..MCPN
-    std::uint8_t SCP = 0;          // secondary controller position, 0..SCPN
-    std::int32_t ReverserPos = 0;  // -1 backward, 0 neutral, +1 forward
-    std::int32_t CabSide = 0;      // active cab: -1, 0 (none) or +1
-    double MainsTimer = 0.0;       // s since the main switch last changed
+    TCommand CommandSlot;             // the one incoming command
+    bool Mains = false;               // main switch closed
+    std::uint8_t MCP = 0;             // main controller position, 0..MCPN
+    std::uint8_t SCP = 0;             // secondary controller position, 0..SCPN
+    std::int32_t ReverserPos = 0;     // -1 backward, 0 neutral, +1 forward
+    std::int32_t CabSide = 0;         // active cab: -1, 0 (none) or +1
+    double MainsTimer = 0.0;          // s since the main switch last changed
     TTrackGeometry CurrentGeometry;   // copy of the last geometry passed to the motion step
     TTrackCondition CurrentCondition; // copy of the last condition passed to the motion step
     TSupplyLine CurrentSupply;        // the supply line as the vehicle sees it
 
     // --- electrical state and load state (traction, relays, commands) -------------------------
-    double MotorRevs = 0.0;        // rev/s
-    double MotorCurrent = 0.0;     // A, one motor branch, signed
-    double TotalCurrent = 0.0;     // A, all branches
+    double MotorRevs = 0.0;    // rev/s
+    double MotorCurrent = 0.0; // A, one motor branch, signed
+    double TotalCurrent = 0.0; // A, all branches
     double MotorTorque = 0.0;
     double WheelTorque = 0.0;
-    double AxleForce = 0.0;        // N, per powered axle
-    double TractionForce = 0.0;    // N
-    std::int32_t IminActive = 0;   // A, relay step-up current in use
-    std::int32_t ImaxActive = 0;   // A, overload current in use
-    double MotorVoltage = 0.0;     // V, signed
-    std::uint8_t MCAP = 0;         // main controller position in effect (RList row in force)
-    std::uint8_t SCAP = 0;         // secondary position in effect (MotorParam row in force)
+    double AxleForce = 0.0;         // N, per powered axle
+    double TractionForce = 0.0;     // N
+    std::int32_t IminActive = 0;    // A, relay step-up current in use
+    std::int32_t ImaxActive = 0;    // A, overload current in use
+    double MotorVoltage = 0.0;      // V, signed
+    std::uint8_t MCAP = 0;          // main controller position in effect (RList row in force)
+    std::uint8_t SCAP = 0;          // secondary position in effect (MotorParam row in force)
     bool StartDelayPending = false; // the first relay step waits for IniCDelay
-    double CtrlStepTimer = 0.0;    // s since the last controller or relay step
+    double CtrlStepTimer = 0.0;     // s since the last controller or relay step
     bool AutoRelayOn = false;
     bool OverloadTripped = false;
-    bool OnResistors = false;      // current flows through starting resistance
-    double FanRevs = 0.0;          // rev/s, resistor ventilator
-    std::int32_t LoadAmount = 0;   // in LoadQuantity units
-    std::string LoadKind;          // kind of the current load
-    std::int32_t LoadAction = 0;   // +1 loading, -1 unloading, 0 none
-    double LoadTimer = 0.0;        // s accumulated for the running load step
+    bool OnResistors = false;    // current flows through starting resistance
+    double FanRevs = 0.0;        // rev/s, resistor ventilator
+    std::int32_t LoadAmount = 0; // in LoadQuantity units
+    std::string LoadKind;        // kind of the current load
+    std::int32_t LoadAction = 0; // +1 loading, -1 unloading, 0 none
+    double LoadTimer = 0.0;      // s accumulated for the running load step
 
     // --- construction (mover_construction.cpp) -------------------------------------------------
 
@@ -512,8 +512,8 @@ public:
 // End conventions and consist geometry (mover_couplers.cpp). End 1 faces +X, end 2 faces -X;
 // a vehicle's end 1 meets the neighbour's end 2.
 
-int OtherEnd(int end);     // 2 for 1, 1 for 2
-double EndSign(int end);   // -1 for end 1, +1 for end 2, 0 for anything else
+int OtherEnd(int end);   // 2 for 1, 1 for 2
+double EndSign(int end); // -1 for end 1, +1 for end 2, 0 for anything else
 
 // Gap between two vehicles, m: the horizontal distance of their centres minus half of each
 // length; negative when they overlap.
@@ -523,8 +523,8 @@ double EndDistance(const TPosition& locA, const TPosition& locB, const TDimensio
 // The collision of an impact between the vehicle behind (-X side) and the one ahead: an
 // elastic exchange of speeds that loses the share beta of the energy. Updates both speeds and
 // returns the impulse; with onlyApproaching, separating vehicles are left alone (result 0).
-double Collide(double& vBehind, double& vAhead, bool onlyApproaching, double mBehind,
-               double mAhead, double beta);
+double Collide(double& vBehind, double& vAhead, bool onlyApproaching, double mBehind, double mAhead,
+               double beta);
 
 // The words of the characteristics file to their enumerators (exact, case-sensitive); any
 // other word gives the enumerator of value 0.

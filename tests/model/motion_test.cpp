@@ -181,9 +181,9 @@ TEST(Derailment, OnAWrongGaugeByChance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto v = LoadVehicle("Param. Category=" + std::string(c.category) +
-                      " M=40000 Vmax=100\n"
-                      "Dimensions: L=14 H=4 W=3\n"
-                      "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
+                             " M=40000 Vmax=100\n"
+                             "Dimensions: L=14 H=4 W=3\n"
+                             "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
         SetSpeed(*v, 10.0);
         const TScriptedDraws draws{c.draw};
         Advance(*v, StraightTrack, Track(1.0, 0, 3));
@@ -203,9 +203,9 @@ TEST(Derailment, OnAWayThatDoesNotCarryTheVehicle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.category << " on " << int(c.categories));
         auto v = LoadVehicle("Param. Category=" + std::string(c.category) +
-                      " M=40000 Vmax=100\n"
-                      "Dimensions: L=14 H=4 W=3\n"
-                      "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
+                             " M=40000 Vmax=100\n"
+                             "Dimensions: L=14 H=4 W=3\n"
+                             "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
         Advance(*v, StraightTrack, Track(1.435, 0, c.categories));
         EXPECT_EQ(HasFlags(v->DmgFlag, Derailed), c.derails);
     }
@@ -486,8 +486,8 @@ TEST(MotionStep, RunsTheBrakeCylinderBeforeTheBrakePipe) {
 TEST(Sander, UsesSandPerPoweredAxleAndStopsWhenEmpty) {
     // Four powered axles use 4 × 0.2 × 0.02 = 0.016 units of sand per step.
     auto v = LoadVehicle("Param. Category=train M=80000 Vmax=100 SandCap=100\n"
-                  "Dimensions: L=14 H=4 W=3\n"
-                  "Wheels: D=1.25 Tw=1.435 Axle=Bo'Bo' Ad=0\n");
+                         "Dimensions: L=14 H=4 W=3\n"
+                         "Wheels: D=1.25 Tw=1.435 Axle=Bo'Bo' Ad=0\n");
     v->SandLevel = 1.0;
     v->SandOn = true;
     for (int step = 0; step < 62; ++step)
@@ -507,9 +507,9 @@ TEST(Sander, UsesSandPerPoweredAxleAndStopsWhenEmpty) {
 TEST(Loading, FillsAStandingWagonAtItsLoadingSpeedAndEmptiesIt) {
     // 30 t of coal at 10 t/s; unloaded at 5 t/s.
     auto v = LoadVehicle("Param. Category=train M=20000 Vmax=100\n"
-                  "Load: LoadAccepted=coal MaxLoad=30 LoadQ=t LoadSpeed=10 UnLoadSpeed=5\n"
-                  "Dimensions: L=14 H=4 W=3\n"
-                  "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
+                         "Load: LoadAccepted=coal MaxLoad=30 LoadQ=t LoadSpeed=10 UnLoadSpeed=5\n"
+                         "Dimensions: L=14 H=4 W=3\n"
+                         "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=0\n");
     const TPosition loadingPoint{v->Loc.X + 5.0, 0.0, 0.0};
 
     struct Phase {
