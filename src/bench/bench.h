@@ -61,6 +61,10 @@ struct TLoadReport {
 class TBench {
 public:
     static constexpr int SlotCount = 31; // slot 0 is the leading vehicle, 1..30 follow it
+    // The leading vehicle's name and occupied cab; the vehicles behind are named by their slot
+    // and have no cab occupied.
+    static constexpr const char* LeadingVehicleName = "lokomotywa";
+    static constexpr std::int32_t LeadingCabSide = 1;
     static constexpr const char* DefaultLogPath = "log.dat";
 
     TBench() = default;
@@ -143,6 +147,9 @@ public:
     bool Closed = false;            // Close has run
     std::string LogError; // empty while the bench log is fine; otherwise what failed, and where
     TBenchLabels Labels;  // the texts of the window's labels
+    // The coupler forces of the last tick's force step, N, per slot and end: the motion step
+    // clears the vehicles' own values, so the display, the log and the reports read these.
+    std::array<TIndexedArray<double, 1, 2>, SlotCount> ForceStepCouplerForces{};
 
     // --- the automatic driver (Start; the tick; Close frees the driver) ----------------------
     std::unique_ptr<TController> Driver; // drives slot 0; holds pointers to Consist[0], Timetable
@@ -151,9 +158,9 @@ public:
 private:
     void SetTrackRadius();
     void StoreSpeedCommands();
-    void RefreshDisplay(double lastEnd1Force);
+    void RefreshDisplay();
     void AdvanceEnergyMeter();
-    void WriteLogLine(double leadingEnd2Force);
+    void WriteLogLine();
 
     std::ofstream LogFile; // the bench log: one line per tick, each ending with CR LF
 };

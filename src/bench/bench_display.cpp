@@ -14,11 +14,6 @@ std::string I(std::int32_t n) {
     return std::to_string(n);
 }
 
-// The signed speed of a vehicle, km/h: negative while it moves toward -X.
-double SignedSpeedKmh(const TMoverParameters& v) {
-    return SignOf(v.Velocity) * v.SpeedKmh;
-}
-
 } // namespace
 
 void TBench::AdvanceEnergyMeter() {
@@ -26,7 +21,7 @@ void TBench::AdvanceEnergyMeter() {
     EnergyKWh += Consist[0]->MotorPower * SecondsPerTick() / 3600000.0;
 }
 
-void TBench::RefreshDisplay(double lastEnd1Force) {
+void TBench::RefreshDisplay() {
     const double dt = SecondsPerTick();
     const TMoverParameters& leading = *Consist[0];
     const TMoverParameters* second = VehicleCounter >= 1 ? Consist[1].get() : nullptr;
@@ -51,7 +46,7 @@ void TBench::RefreshDisplay(double lastEnd1Force) {
     }
 
     Labels.Label4 = R(Positions[0].X) + " m";
-    Labels.Label5 = R(SignedSpeedKmh(leading)) + " km/h";
+    Labels.Label5 = R(leading.SignedSpeedKmh()) + " km/h";
     Labels.Label6 = R(leading.Acceleration) + " m/ss";
     Labels.Label9 = R(leading.BrakeForce / 1000.0) + " kN";
     Labels.Label10 = R(leading.MainReservoirPress) + " MPa";
@@ -64,14 +59,14 @@ void TBench::RefreshDisplay(double lastEnd1Force) {
     Labels.Label19 = leading.WheelSlip ? "Poslizg!" : " ";
     Labels.Label22 = R(Positions[1].X) + " m";
     if (second) {
-        Labels.Label23 = R(SignedSpeedKmh(*second)) + " km/h";
+        Labels.Label23 = R(second->SignedSpeedKmh()) + " km/h";
         // The gap from the places the vehicles hold, those of the start of the tick.
         Labels.Label24 = R(EndDistance(leading.Loc, second->Loc, leading.Dim, second->Dim)) + " m";
     }
     Labels.Label25 = R(leading.WheelRevs) + " 1/s";
     Labels.Label28 = R(Positions[2].X) + " m";
     if (VehicleCounter >= 2)
-        Labels.Label29 = R(SignedSpeedKmh(*Consist[2])) + " km/h";
+        Labels.Label29 = R(Consist[2]->SignedSpeedKmh()) + " km/h";
     Labels.Label30 = R(leading.dpLocalValve / dt) + " MPa/s";
     Labels.Label31 = R(leading.dpBrake / dt) + " MPa/s";
     Labels.Label32 = R(leading.dpMainValve / dt) + " MPa/s";
@@ -80,8 +75,9 @@ void TBench::RefreshDisplay(double lastEnd1Force) {
         Labels.Label34 = R(last.PipePress) + " MPa";
     Labels.Label35 = R(Positions[3].X) + " m";
     if (second) {
-        Labels.Label36 = R(SignedSpeedKmh(last)) + " km/h";
-        Labels.Label37 = R(lastEnd1Force / 1000.0) + " kN";
+        Labels.Label36 = R(last.SignedSpeedKmh()) + " km/h";
+        Labels.Label37 =
+            R(ForceStepCouplerForces[static_cast<std::size_t>(VehicleCounter)][1] / 1000.0) + " kN";
         Labels.Label38 = R(last.BrakePress) + " MPa";
     }
     Labels.Label39 = R(leading.MotorPower / 1000.0) + " kW";

@@ -4,14 +4,6 @@
 
 #include "chk_path.h"
 
-namespace {
-
-// The leading vehicle and the vehicles behind it are named and seated differently.
-constexpr const char* LeadingVehicleName = "lokomotywa";
-constexpr std::int32_t LeadingCabSide = 1;
-
-} // namespace
-
 bool TBench::ParseCouplingFlags(const std::string& text, std::uint8_t& flags) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')

@@ -52,9 +52,11 @@ void TBench::Tick(bool refreshDisplay) {
         Consist[static_cast<std::size_t>(k)]->UpdateForces(dt);
     // The motion step clears the coupler forces; the display and the log show those of this
     // tick's force step.
-    const double leadingEnd2Force = Consist[0]->Couplers[2].CouplerForce;
-    const double lastEnd1Force =
-        Consist[static_cast<std::size_t>(VehicleCounter)]->Couplers[1].CouplerForce;
+    for (int k = 0; k <= VehicleCounter; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        for (int end = 1; end <= 2; ++end)
+            ForceStepCouplerForces[slot][end] = Consist[slot]->Couplers[end].CouplerForce;
+    }
     for (int k = 0; k <= VehicleCounter; ++k) {
         const auto slot = static_cast<std::size_t>(k);
         Positions[slot].X += Consist[slot]->AdvanceMotion(
@@ -67,8 +69,8 @@ void TBench::Tick(bool refreshDisplay) {
 
     AdvanceEnergyMeter();
     if (refreshDisplay)
-        RefreshDisplay(lastEnd1Force);
-    WriteLogLine(leadingEnd2Force);
+        RefreshDisplay();
+    WriteLogLine();
     // The window keeps its log current line by line for whoever reads it while the bench runs.
     // A caller that reads no labels reads the log after Close, so the stream's own buffering
     // spares it a system call per tick; a failed write shows either way, when the stream
@@ -112,12 +114,12 @@ void TBench::StoreSpeedCommands() {
         leading.StoreCommand(SpeedCommand, 0.0, 0.0, here);
 }
 
-void TBench::WriteLogLine(double leadingEnd2Force) {
+void TBench::WriteLogLine() {
     if (!LogFile.is_open())
         return;
     const TMoverParameters& leading = *Consist[0];
     const double columns[] = {SimTime, leading.ShoeForce, leading.dpMainValve, leading.Acceleration,
-                              leadingEnd2Force};
+                              ForceStepCouplerForces[0][2]};
     // Built in place, without a heap string per tick. Every number has 23 characters, so the
     // line fits; the copy is bounded all the same.
     char line[LogLineLength];

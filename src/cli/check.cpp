@@ -1,16 +1,13 @@
 // The headless validator of characteristics files.
 #include "check.h"
 
+#include "bench.h"
 #include "chk_path.h"
 #include "mover.h"
 
 #include <memory>
 
 namespace {
-
-// The arguments with which the bench creates its leading vehicle (slot 0).
-constexpr const char* LeadingVehicleName = "lokomotywa";
-constexpr std::int32_t LeadingCabSide = 1;
 
 void ReportStatus(std::ostream& out, const std::string& path, std::int32_t status,
                   const std::string& meaning) {
@@ -24,8 +21,9 @@ bool CheckChkFile(const std::string& path, std::ostream& out) {
     const TPosition position{};
     const TOrientation orientation{};
     auto vehicle = std::make_unique<TMoverParameters>();
-    vehicle->Create(position, orientation, 0.0, parts.TypeName, LeadingVehicleName, 0, "",
-                    LeadingCabSide);
+    // Created as the bench creates its leading vehicle.
+    vehicle->Create(position, orientation, 0.0, parts.TypeName, TBench::LeadingVehicleName, 0, "",
+                    TBench::LeadingCabSide);
     try {
         if (!vehicle->LoadChkFile(parts.Directory)) {
             ReportStatus(out, path, ConversionError, LoadStatusMeaning(ConversionError));

@@ -149,12 +149,11 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit));
     std::optional<TStopReason> stop;
     while (!stop) {
-        recorder.BeforeTick(bench);
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
         recorder.AfterTick(bench);
         if (!settings.CsvPath.empty())
-            csv.WriteRow(bench, recorder.LeadingEnd2ForceN());
+            csv.WriteRow(bench);
         const double speedKmh = SignedSpeedKmhNow(*bench.Consist[0]);
         if (progress)
             progress->Show(bench.SimTime, settings.SecondsLimit, bench.Positions[0].X, speedKmh);

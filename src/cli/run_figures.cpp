@@ -7,32 +7,7 @@
 
 namespace {
 
-// DmgFlag bit of a derailed vehicle.
-constexpr std::uint8_t DerailedBit = 128;
-
 constexpr double KmhPerMs = 3.6;
-
-// Rigid couplers carry no force of their own: their vehicles move as one body.
-bool IsRigid(TCouplerType type) {
-    return type == TCouplerType::Articulated || type == TCouplerType::Bare;
-}
-
-// The force step asks the link for a force only at an end with a neighbour and a coupler that
-// is not rigid; otherwise the end carries none.
-double ForceStepAt(TMoverParameters& vehicle, int end) {
-    if (vehicle.NeighbourAt(end) == nullptr || IsRigid(vehicle.Couplers[end].CouplerType))
-        return 0.0;
-    return vehicle.CouplerForceOf(end, TBench::SecondsPerTick());
-}
-
-// What the link function reads of a vehicle: its place, its length, its speed and the coupler
-// record of the end.
-void CopyLinkState(const TMoverParameters& from, int end, TMoverParameters& to) {
-    to.Loc = from.Loc;
-    to.Dim = from.Dim;
-    to.Velocity = from.Velocity;
-    to.Couplers[end] = from.Couplers[end];
-}
 
 // The link behind the vehicle of slot k holds some connection.
 bool IsCoupledBehind(const TBench& bench, int k) {
@@ -87,49 +62,14 @@ double SignedSpeedKmhNow(const TMoverParameters& vehicle) {
     return vehicle.Velocity * KmhPerMs;
 }
 
-TRunRecorder::TRunRecorder()
-    : ScratchFront(std::make_unique<TMoverParameters>()),
-      ScratchRear(std::make_unique<TMoverParameters>()) {}
-
-void TRunRecorder::LinkForces(const TBench& bench, int k, double& onFront, double& onRear) {
-    const auto rearSlot = static_cast<std::size_t>(k);
-    const TMoverParameters& front = *bench.Consist[rearSlot - 1];
-    const TMoverParameters& rear = *bench.Consist[rearSlot];
-    TMoverParameters& scratchFront = *ScratchFront;
-    TMoverParameters& scratchRear = *ScratchRear;
-    CopyLinkState(front, 2, scratchFront);
-    CopyLinkState(rear, 1, scratchRear);
-    // The scratch pair faces each other only where the bench's two vehicles do.
-    scratchFront.Couplers[2].NeighbourSlot =
-        front.Couplers[2].NeighbourSlot == &bench.Consist[rearSlot] ? &ScratchRear : nullptr;
-    scratchRear.Couplers[1].NeighbourSlot =
-        rear.Couplers[1].NeighbourSlot == &bench.Consist[rearSlot - 1] ? &ScratchFront : nullptr;
-    // In the force step's order: the vehicle ahead computes the link first and a coupled link
-    // leaves the reaction in the vehicle behind, which then takes it.
-    onFront = ForceStepAt(scratchFront, 2);
-    onRear = ForceStepAt(scratchRear, 1);
-}
-
 void TRunRecorder::Begin(const TBench& bench) {
     LastLeadingX = bench.Positions[0].X;
     for (int k = 0; k <= bench.VehicleCounter; ++k) {
         const auto slot = static_cast<std::size_t>(k);
         const TMoverParameters& v = *bench.Consist[slot];
         WasTripped[slot] = v.OverloadTripped;
-        WasDerailed[slot] = HasFlags(v.DmgFlag, DerailedBit);
+        WasDerailed[slot] = HasFlags(v.DmgFlag, DamageBit::Derailed);
         WasCoupledBehind[slot] = IsCoupledBehind(bench, k);
-    }
-}
-
-void TRunRecorder::BeforeTick(const TBench& bench) {
-    LeadingEnd2Force = 0.0;
-    for (int k = 1; k <= bench.VehicleCounter; ++k) {
-        double onFront = 0.0;
-        double onRear = 0.0;
-        LinkForces(bench, k, onFront, onRear);
-        if (k == 1)
-            LeadingEnd2Force = onFront;
-        PeakCouplerForce = std::max({PeakCouplerForce, std::fabs(onFront), std::fabs(onRear)});
     }
 }
 
@@ -154,12 +94,15 @@ void TRunRecorder::AfterTick(const TBench& bench) {
         const auto slot = static_cast<std::size_t>(k);
         const TMoverParameters& v = *bench.Consist[slot];
         anySlip = anySlip || v.WheelSlip;
+        for (int end = 1; end <= 2; ++end)
+            PeakCouplerForce =
+                std::max(PeakCouplerForce, std::fabs(bench.ForceStepCouplerForces[slot][end]));
 
         if (v.OverloadTripped && !WasTripped[slot])
             ++OverloadTrips;
         WasTripped[slot] = v.OverloadTripped;
 
-        const bool derailed = HasFlags(v.DmgFlag, DerailedBit);
+        const bool derailed = HasFlags(v.DmgFlag, DamageBit::Derailed);
         if (derailed && !WasDerailed[slot])
             ++Derailments;
         WasDerailed[slot] = derailed;

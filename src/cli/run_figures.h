@@ -70,42 +70,21 @@ struct TRunSummary {
     TStopReason StopReason = TStopReason::TimeLimit;
 };
 
-// Watches the bench through a run. Call Begin once after Start, then BeforeTick and AfterTick
-// around every tick.
+// Watches the bench through a run. Call Begin once after Start, then AfterTick after every
+// tick.
 class TRunRecorder {
 public:
-    TRunRecorder();
-
     // Takes the state the run starts from: the leading vehicle's place, the protections, the
     // damage and the couplings as Load left them.
     void Begin(const TBench& bench);
 
-    // Reads the coupler forces that the coming tick's force step will find: the force step
-    // works on the state the previous tick left, which the motion step of the tick then changes
-    // and whose coupler forces it clears.
-    void BeforeTick(const TBench& bench);
-    // Takes this tick's speeds, distance, protections, wheel slip and damage.
+    // Takes this tick's speeds, distance, coupler forces, protections, wheel slip and damage.
     void AfterTick(const TBench& bench);
-
-    // The force on the leading vehicle from its end 2 in the last tick, N (the bench log's
-    // fifth column).
-    double LeadingEnd2ForceN() const { return LeadingEnd2Force; }
 
     // The figures so far; the caller adds the stop reason.
     TRunSummary Summary(const TBench& bench) const;
 
 private:
-    // The forces that the force step gives the two ends of the link between slot k-1 (its end
-    // 2) and slot k (its end 1), N, computed by the model's own link function on scratch copies
-    // of the two vehicles' places, speeds and coupler records, so that the bench's vehicles are
-    // not touched.
-    void LinkForces(const TBench& bench, int k, double& onFront, double& onRear);
-
-    // Two scratch vehicles, coupled to each other end 2 to end 1.
-    TVehicleSlot ScratchFront;
-    TVehicleSlot ScratchRear;
-
-    double LeadingEnd2Force = 0.0;
     double PeakCouplerForce = 0.0;
     double LastLeadingX = 0.0;
     double Distance = 0.0;
@@ -123,5 +102,6 @@ private:
     std::array<bool, TBench::SlotCount> WasCoupledBehind{};
 };
 
-// The speed of a vehicle now, km/h, signed: negative while it moves toward -X.
+// The speed of a vehicle at the end of the tick, km/h, signed: negative while it moves toward
+// -X. (The vehicle's SpeedKmh is the one its force step found at the start of the tick.)
 double SignedSpeedKmhNow(const TMoverParameters& vehicle);

@@ -13,7 +13,7 @@ namespace {
 // One column of the leading vehicle's and the driver's part of a CSV row.
 struct TCsvColumn {
     const char* Name;
-    double (*Value)(const TBench& bench, double leadingEnd2ForceN);
+    double (*Value)(const TBench& bench);
 };
 
 const TMoverParameters& Leading(const TBench& bench) {
@@ -26,31 +26,29 @@ const TController& DriverOf(const TBench& bench) {
 }
 
 const TCsvColumn LeadingColumns[] = {
-    {"time_s", [](const TBench& b, double) { return b.SimTime; }},
-    {"x_m", [](const TBench& b, double) { return b.Positions[0].X; }},
-    {"speed_kmh", [](const TBench& b, double) { return SignedSpeedKmhNow(Leading(b)); }},
-    {"acceleration_ms2", [](const TBench& b, double) { return Leading(b).Acceleration; }},
-    {"traction_force_n", [](const TBench& b, double) { return Leading(b).TractionForce; }},
-    {"brake_force_n", [](const TBench& b, double) { return Leading(b).BrakeForce; }},
-    {"coupler_force_n", [](const TBench&, double end2Force) { return end2Force; }},
-    {"main_reservoir_mpa", [](const TBench& b, double) { return Leading(b).MainReservoirPress; }},
-    {"pipe_mpa", [](const TBench& b, double) { return Leading(b).PipePress; }},
-    {"brake_cylinder_mpa", [](const TBench& b, double) { return Leading(b).BrakePress; }},
-    {"motor_current_a", [](const TBench& b, double) { return Leading(b).MotorCurrent; }},
-    {"total_current_a", [](const TBench& b, double) { return Leading(b).TotalCurrent; }},
-    {"mcp", [](const TBench& b, double) { return static_cast<double>(Leading(b).MCP); }},
-    {"scp", [](const TBench& b, double) { return static_cast<double>(Leading(b).SCP); }},
-    {"mcap", [](const TBench& b, double) { return static_cast<double>(Leading(b).MCAP); }},
-    {"scap", [](const TBench& b, double) { return static_cast<double>(Leading(b).SCAP); }},
-    {"bcp", [](const TBench& b, double) { return static_cast<double>(Leading(b).BCP); }},
-    {"lbp", [](const TBench& b, double) { return static_cast<double>(Leading(b).LBP); }},
-    {"mains", [](const TBench& b, double) { return Leading(b).Mains ? 1.0 : 0.0; }},
-    {"order",
-     [](const TBench& b, double) { return static_cast<double>(DriverOf(b).CurrentOrder()); }},
-    {"order_index",
-     [](const TBench& b, double) { return static_cast<double>(DriverOf(b).OrderIndex); }},
-    {"vel_desired_kmh", [](const TBench& b, double) { return DriverOf(b).VelDesired; }},
-    {"acc_desired_ms2", [](const TBench& b, double) { return DriverOf(b).AccDesired; }},
+    {"time_s", [](const TBench& b) { return b.SimTime; }},
+    {"x_m", [](const TBench& b) { return b.Positions[0].X; }},
+    {"speed_kmh", [](const TBench& b) { return SignedSpeedKmhNow(Leading(b)); }},
+    {"acceleration_ms2", [](const TBench& b) { return Leading(b).Acceleration; }},
+    {"traction_force_n", [](const TBench& b) { return Leading(b).TractionForce; }},
+    {"brake_force_n", [](const TBench& b) { return Leading(b).BrakeForce; }},
+    {"coupler_force_n", [](const TBench& b) { return b.ForceStepCouplerForces[0][2]; }},
+    {"main_reservoir_mpa", [](const TBench& b) { return Leading(b).MainReservoirPress; }},
+    {"pipe_mpa", [](const TBench& b) { return Leading(b).PipePress; }},
+    {"brake_cylinder_mpa", [](const TBench& b) { return Leading(b).BrakePress; }},
+    {"motor_current_a", [](const TBench& b) { return Leading(b).MotorCurrent; }},
+    {"total_current_a", [](const TBench& b) { return Leading(b).TotalCurrent; }},
+    {"mcp", [](const TBench& b) { return static_cast<double>(Leading(b).MCP); }},
+    {"scp", [](const TBench& b) { return static_cast<double>(Leading(b).SCP); }},
+    {"mcap", [](const TBench& b) { return static_cast<double>(Leading(b).MCAP); }},
+    {"scap", [](const TBench& b) { return static_cast<double>(Leading(b).SCAP); }},
+    {"bcp", [](const TBench& b) { return static_cast<double>(Leading(b).BCP); }},
+    {"lbp", [](const TBench& b) { return static_cast<double>(Leading(b).LBP); }},
+    {"mains", [](const TBench& b) { return Leading(b).Mains ? 1.0 : 0.0; }},
+    {"order", [](const TBench& b) { return static_cast<double>(DriverOf(b).CurrentOrder()); }},
+    {"order_index", [](const TBench& b) { return static_cast<double>(DriverOf(b).OrderIndex); }},
+    {"vel_desired_kmh", [](const TBench& b) { return DriverOf(b).VelDesired; }},
+    {"acc_desired_ms2", [](const TBench& b) { return DriverOf(b).AccDesired; }},
 };
 
 // Appends a real in its shortest exact form ("0.02", "3", "-1.5e-05").
@@ -122,12 +120,12 @@ bool TCsvLog::Open(const std::string& path, int lastSlot) {
     return true;
 }
 
-void TCsvLog::WriteRow(const TBench& bench, double leadingEnd2ForceN) {
+void TCsvLog::WriteRow(const TBench& bench) {
     Row.clear();
     for (const TCsvColumn& column : LeadingColumns) {
         if (!Row.empty())
             Row += ',';
-        AppendNumber(Row, column.Value(bench, leadingEnd2ForceN));
+        AppendNumber(Row, column.Value(bench));
     }
     for (int k = 1; k <= LastSlot; ++k) {
         const auto slot = static_cast<std::size_t>(k);

@@ -21,7 +21,7 @@ public:
     bool Open(const std::string& path, int lastSlot);
     // The row of the tick that just ran; leadingEnd2ForceN is the force on the leading
     // vehicle's end 2 in that tick.
-    void WriteRow(const TBench& bench, double leadingEnd2ForceN);
+    void WriteRow(const TBench& bench);
     // Closes the file; false, with the reason in Error, when a write failed.
     bool Close();
 

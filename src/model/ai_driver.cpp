@@ -34,13 +34,6 @@ bool HasFiniteValues(const TCommand& command) {
            std::isfinite(command.Location.Z);
 }
 
-// The first brake delay of the pair BrakeDelaySet selects (the one of a brake not being
-// applied), s; any non-zero BrakeDelaySet selects the second pair.
-double FirstDelayOfPair(const TMoverParameters& v) {
-    const int pair = v.BrakeDelaySet != 0 ? 1 : 0;
-    return v.BDelay[1 + 2 * pair];
-}
-
 } // namespace
 
 TDriverMargins DriverMargins(std::uint8_t order, std::uint8_t category) {
@@ -436,7 +429,7 @@ void TController::RegulateTraction(TMoverParameters& v, double acceleration) {
         if (AccDesired > 0.0)
             increase = acceleration < AccDesired;
         else // braking much harder than wanted; the divisor is at least 1 (delays are >= 0)
-            increase = AccDesired * 3.0 / (1.0 + FirstDelayOfPair(v) / 10.0) > acceleration;
+            increase = AccDesired * 3.0 / (1.0 + v.BrakeDelay(false) / 10.0) > acceleration;
     }
     if (increase)
         IncreaseTraction(v);

@@ -37,6 +37,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Numeric and flag helpers.
 
+constexpr double Pi = 3.14159265358979323846;
+
 double MaxOf(double a, double b);
 double MinOf(double a, double b);
 std::int32_t SignOf(double x); // 1, -1, or 0 for zero (either sign)

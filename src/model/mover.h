@@ -52,6 +52,43 @@ enum class TRVentType : std::uint8_t { NoVent, Yes, Automatic };
 enum class TASBType : std::uint8_t { NoASB, Manual, Automatic };
 
 // ---------------------------------------------------------------------------------------------
+// Bits of the vehicle's flag sets and of the track's flags, and physical constants.
+
+namespace DamageBit { // DmgFlag
+constexpr std::uint8_t RunningGear = 4;
+constexpr std::uint8_t CouplerBroken = 8;
+constexpr std::uint8_t MotorDamaged = 32;
+constexpr std::uint8_t Derailed = 128;
+} // namespace DamageBit
+
+namespace CouplerBit { // CouplerFlag
+constexpr std::uint8_t Mechanical = 1;
+constexpr std::uint8_t BrakePipe = 2; // the brake pipes are joined
+constexpr std::uint8_t Control = 4;   // control commands pass
+} // namespace CouplerBit
+
+namespace BrakeStateBit { // BrakeState
+constexpr std::uint8_t Applying = 1;
+constexpr std::uint8_t CutOut = 2;
+constexpr std::uint8_t ReleaseRequested = 4;
+} // namespace BrakeStateBit
+
+namespace SoundBit { // SoundEvents
+constexpr std::uint8_t Relay = 1;
+constexpr std::uint8_t Switch = 16;
+} // namespace SoundBit
+
+namespace TrackBit {                      // TTrackCondition::TrackFlags
+constexpr std::uint8_t SevereTipOver = 4; // tip-over tested with three times the lateral acc.
+constexpr std::uint8_t Derailing = 128;   // every vehicle on this track derails
+} // namespace TrackBit
+
+constexpr double Gravity = 9.81; // m/s²
+
+// Whether a command is a loading or unloading order ("Load=" or "UnLoad=" and the kind).
+bool IsLoadTransfer(const std::string& command);
+
+// ---------------------------------------------------------------------------------------------
 // Places, track and supply.
 
 struct TPosition {
@@ -181,6 +218,11 @@ struct TBuffCoupl {
     double CouplerForce = 0.0;  // N, force on this vehicle from this end, positive toward +X
     double EndGap = 0.0;        // m, gap to the facing end; negative with buffers compressed
     bool ImpactPending = false; // buffers or coupler went beyond their travel
+
+    // Rigid couplers (Articulated, Bare) carry no spring force: their vehicles move as one body.
+    bool IsRigid() const {
+        return CouplerType == TCouplerType::Articulated || CouplerType == TCouplerType::Bare;
+    }
 
     // The neighbour at this end, or nullptr when there is none or its slot is empty.
     TMoverParameters* Neighbour() const { return NeighbourSlot ? NeighbourSlot->get() : nullptr; }
@@ -417,7 +459,11 @@ public:
     double AuxReservoirPress() const; // MPa
     void RaiseBrakePress(double target, double dp);
     void LowerBrakePress(double target, double dp);
-    double BrakeDelayDivisor() const; // the BDelay pair in use, + 1
+    // The brake delay of the BDelay pair in use (BrakeDelaySet; any non-zero value the second
+    // pair), s: the first of the pair while the brake is not being applied, the second while it
+    // is.
+    double BrakeDelay(bool applying) const;
+    double BrakeDelayDivisor() const; // the delay of the present brake state, + 1
     // MainReservoirPress from MainReservoirAir; without a main reservoir (Vv <= 0) the pressure
     // is 0 and the compressor stops. The motion step calls it before the three updates below.
     void RefreshMainReservoirPress();
@@ -482,6 +528,9 @@ public:
     bool EmergencyBrakeSwitch(bool State);
 
     // --- driver controls (mover_controls.cpp) --------------------------------------------------
+
+    // The signed speed, km/h: negative while the vehicle moves toward -X, 0 at standstill.
+    double SignedSpeedKmh() const { return SignOf(Velocity) * SpeedKmh; }
 
     // Starting resistance of the relay step at a main controller position, Ω; 0 beyond the
     // resistor list, as for a position without resistance.

@@ -5,14 +5,6 @@
 
 namespace {
 
-// Bits of BrakeState.
-constexpr std::uint8_t BrakeApplying = 1;
-constexpr std::uint8_t BrakeCutOut = 2;
-constexpr std::uint8_t ReleaseRequested = 4;
-
-// CouplerFlag bit of a joined brake pipe.
-constexpr std::uint8_t BrakePipeJoined = 2;
-
 // A table pressure of -1 means the position leaves that pressure alone.
 constexpr double LeaveAlone = -1.0;
 
@@ -65,12 +57,13 @@ void TMoverParameters::LowerBrakePress(double target, double dp) {
         DynamicBraking = false;
 }
 
-double TMoverParameters::BrakeDelayDivisor() const {
-    // BrakeDelaySet picks the pair of delays (any non-zero value the second pair); within the
-    // pair the first delay acts while the brake is not being applied, the second while it is.
-    const int applying = (BrakeState & BrakeApplying) != 0 ? 1 : 0;
+double TMoverParameters::BrakeDelay(bool applying) const {
     const int pair = BrakeDelaySet != 0 ? 1 : 0;
-    return BDelay[1 + applying + 2 * pair] + 1.0;
+    return BDelay[1 + (applying ? 1 : 0) + 2 * pair];
+}
+
+double TMoverParameters::BrakeDelayDivisor() const {
+    return BrakeDelay((BrakeState & BrakeStateBit::Applying) != 0) + 1.0;
 }
 
 void TMoverParameters::RefreshMainReservoirPress() {
@@ -103,7 +96,7 @@ void TMoverParameters::UpdateCompressor(double dt) {
 void TMoverParameters::UpdateBrakeCylinder(double dt) {
     dpLocalValve = 0.0;
     dpBrake = 0.0;
-    if (!(MaxBP > 0.0) || (BrakeState & BrakeCutOut) != 0)
+    if (!(MaxBP > 0.0) || (BrakeState & BrakeStateBit::CutOut) != 0)
         return;
 
     // The hydraulic local brake sets the cylinder pressure directly.
@@ -124,8 +117,9 @@ void TMoverParameters::UpdateBrakeCylinder(double dt) {
     if (row.BrakeMode == TBrakeSystem::Pneumatic) {
         // The distributor follows the larger of the pipe's and the local brake's demand; a
         // requested release empties the cylinder whatever the pipe says.
-        const double ratio =
-            (BrakeState & ReleaseRequested) != 0 ? 0.0 : MaxOf(PipeBrakeShare(), LocalBrakeShare());
+        const double ratio = (BrakeState & BrakeStateBit::ReleaseRequested) != 0
+                                 ? 0.0
+                                 : MaxOf(PipeBrakeShare(), LocalBrakeShare());
         const double target = ratio * MaxBP;
         // Filling needs an auxiliary reservoir above half the maximum cylinder pressure (the
         // 0.1 keeps the quotient finite for a cylinder of no volume); the filling does not
@@ -167,7 +161,7 @@ void TMoverParameters::UpdateBrakePipe(double dt) {
         dpPipe = 0.0;
         for (int end = 1; end <= 2; ++end) {
             const TMoverParameters* const neighbour = NeighbourAt(end);
-            if ((Couplers[end].CouplerFlag & BrakePipeJoined) != 0 && neighbour != nullptr)
+            if ((Couplers[end].CouplerFlag & CouplerBit::BrakePipe) != 0 && neighbour != nullptr)
                 dpPipe += (neighbour->PipePress - PipePress) * dt;
         }
 

@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr std::uint8_t ControlLines = 4; // CouplerFlag bit: commands pass through this link
-constexpr double StandstillSpeed = 0.1;  // m/s, below which the emergency brake may be released
-constexpr double LoadingReach = 3.0;     // m beyond the vehicle's length to the loading point
+constexpr double StandstillSpeed = 0.1; // m/s, below which the emergency brake may be released
+constexpr double LoadingReach = 3.0;    // m beyond the vehicle's length to the loading point
 
 const std::string LoadPrefix = "Load=";
 const std::string UnloadPrefix = "UnLoad=";
@@ -62,6 +61,10 @@ double LoadLimit(const TMoverParameters& v) {
 }
 
 } // namespace
+
+bool IsLoadTransfer(const std::string& command) {
+    return StartsWith(command, LoadPrefix) || StartsWith(command, UnloadPrefix);
+}
 
 void TMoverParameters::StoreCommand(const std::string& Command, double CVal1, double CVal2,
                                     const TPosition& Location) {
@@ -182,7 +185,7 @@ bool TMoverParameters::PassToCoupled(const std::string& Command, double CVal1, d
     const int end = direction < 0 ? 1 : 2;
     TMoverParameters* neighbour = NeighbourAt(end);
     // No control lines, or a link to an empty slot: the end of the consist in this direction.
-    if (!HasFlags(Couplers[end].CouplerFlag, ControlLines) || neighbour == nullptr)
+    if (!HasFlags(Couplers[end].CouplerFlag, CouplerBit::Control) || neighbour == nullptr)
         return true;
     if (!neighbour->QueueInternalCommand(Command, CVal1, CVal2))
         return true; // the neighbour holds this very command already
@@ -195,7 +198,7 @@ bool TMoverParameters::ActivateCab(const std::string& Command, double CVal1) {
         return false;
     for (int end = 1; end <= 2; ++end) {
         TMoverParameters* neighbour = NeighbourAt(end);
-        if (HasFlags(Couplers[end].CouplerFlag, ControlLines) && neighbour != nullptr &&
+        if (HasFlags(Couplers[end].CouplerFlag, CouplerBit::Control) && neighbour != nullptr &&
             neighbour->QueueInternalCommand(Command, CVal1, EndSign(end)))
             neighbour->ExecuteQueuedCommand();
     }

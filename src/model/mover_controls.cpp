@@ -8,17 +8,6 @@
 
 namespace {
 
-// BrakeState bits.
-constexpr std::uint8_t BrakeApplying = 1;
-constexpr std::uint8_t BrakeCutOut = 2;
-constexpr std::uint8_t ReleaseRequested = 4;
-
-constexpr std::uint8_t Derailed = 128; // DmgFlag bit
-
-// SoundEvents bits.
-constexpr std::int32_t SwitchSound = 16;
-constexpr std::int32_t RelaySound = 1;
-
 constexpr std::uint8_t LocalBrakeTop = 10; // highest local brake position
 
 // Whether a train brake controller position acts electro-pneumatically along the consist.
@@ -45,13 +34,13 @@ bool PassControllerPositions(TMoverParameters& v) {
 // The brake state of a pneumatic position: its effect travels along the brake pipe, so only
 // the applying bit follows the controller, and not while the brake is cut out.
 void SetPneumaticBrakeState(TMoverParameters& v, std::uint8_t state) {
-    if ((v.BrakeState & BrakeCutOut) == 0)
+    if ((v.BrakeState & BrakeStateBit::CutOut) == 0)
         v.BrakeState = state;
 }
 
 // The brake state of an electro-pneumatic position, handed on to the consist at once.
 void SetElectroPneumaticBrakeState(TMoverParameters& v) {
-    v.BrakeState = v.BCP > 0 ? BrakeApplying : 0;
+    v.BrakeState = v.BCP > 0 ? BrakeStateBit::Applying : 0;
     Pass(v, "BrakeCtrl", v.BCP);
 }
 
@@ -165,14 +154,15 @@ bool TMoverParameters::SwitchMain(bool State) {
         return false;
     // Closing needs the controllers at 0, the switch rested since it last moved and the
     // vehicle on the rails.
-    if (State && (MCP != 0 || SCP != 0 || !(MainsTimer > SCDelay) || (DmgFlag & Derailed) != 0))
+    if (State &&
+        (MCP != 0 || SCP != 0 || !(MainsTimer > SCDelay) || (DmgFlag & DamageBit::Derailed) != 0))
         return false;
     Mains = State;
     MainsTimer = 0.0;
     // Passed after the change: closing reaches the consist, opening is refused by the pass.
     Pass(*this, "MainSwitch", State ? 1.0 : 0.0);
     if (!State)
-        ChangeFlags(SoundEvents, SwitchSound);
+        ChangeFlags(SoundEvents, SoundBit::Switch);
     return true;
 }
 
@@ -183,7 +173,7 @@ bool TMoverParameters::BrakeLevelUp() {
     if (IsElectroPneumatic(*this, BCP))
         SetElectroPneumaticBrakeState(*this);
     else
-        SetPneumaticBrakeState(*this, BrakeApplying);
+        SetPneumaticBrakeState(*this, BrakeStateBit::Applying);
     return true;
 }
 
@@ -248,17 +238,17 @@ bool TMoverParameters::AntiSlipButton() {
 }
 
 bool TMoverParameters::BrakeRelease() {
-    if (BCPN == 0 || (BrakeState & BrakeCutOut) != 0)
+    if (BCPN == 0 || (BrakeState & BrakeStateBit::CutOut) != 0)
         return false;
-    return ChangeFlags(BrakeState, ReleaseRequested);
+    return ChangeFlags(BrakeState, BrakeStateBit::ReleaseRequested);
 }
 
 bool TMoverParameters::ResetOverload() {
     if (EngineType != TEngineType::ElectricSeriesMotor || !OverloadTripped || MCAP != 0 || !Mains)
         return false;
     OverloadTripped = false;
-    ChangeFlags(SoundEvents, SwitchSound);
-    ChangeFlags(SoundEvents, RelaySound);
+    ChangeFlags(SoundEvents, SoundBit::Switch);
+    ChangeFlags(SoundEvents, SoundBit::Relay);
     return true;
 }
 

@@ -30,8 +30,7 @@ bool TMoverParameters::CoupleTo(int end, TVehicleSlot* neighbourSlot, std::uint8
         neighbour != nullptr && EndDistance(Loc, neighbour->Loc, Dim, neighbour->Dim) <= 0.001 &&
         coupler.CouplerType != TCouplerType::NoCoupler &&
         neighbour->Couplers[OtherEnd(end)].CouplerType == coupler.CouplerType;
-    constexpr std::uint8_t Mechanical = 1;
-    if (!mechanicallyPossible && (flags & Mechanical) != 0)
+    if (!mechanicallyPossible && (flags & CouplerBit::Mechanical) != 0)
         return false;
     coupler.NeighbourSlot = neighbourSlot;
     coupler.CouplerFlag = flags;
@@ -42,13 +41,6 @@ namespace {
 
 // A buffers-only neighbour farther away than this is forgotten by both vehicles, m.
 constexpr double ForgetNeighbourGap = 200.0;
-
-// Bits of CouplerFlag.
-constexpr std::uint8_t MechanicalLink = 1;
-constexpr std::uint8_t BrakePipeJoined = 2;
-
-// DmgFlag bit of a broken coupler.
-constexpr std::int32_t CouplerBroken = 8;
 
 // An impact's impulse is spread over the step plus this contact time, s, to give its force.
 constexpr double ImpactContactTime = 0.01;
@@ -100,7 +92,7 @@ double TMoverParameters::CouplerForceOf(int end, double /*dt*/) {
             c.ImpactPending = true;
             // An automatic coupler engages when driven in; only this side's flag is set.
             if (c.CouplerType == TCouplerType::Automatic && c.CouplerFlag == 0)
-                c.CouplerFlag = MechanicalLink;
+                c.CouplerFlag = CouplerBit::Mechanical;
         }
     }
 
@@ -149,9 +141,9 @@ void TMoverParameters::HandleImpact(int end, double dt) {
     // A coupler jerked beyond its stretch by a force over its rating breaks with the chance
     // rating / force per handled impact; the pair then stays as buffers-only neighbours.
     if (c.EndGap > 0.0 && !wasUncoupled && OverLimitChance(std::fabs(force), c.FmaxC + 1.0, 1.0)) {
-        if (ChangeFlags(DmgFlag, CouplerBroken))
+        if (ChangeFlags(DmgFlag, DamageBit::CouplerBroken))
             EventFlag = true;
-        if ((c.CouplerFlag & BrakePipeJoined) != 0)
+        if ((c.CouplerFlag & CouplerBit::BrakePipe) != 0)
             EmergencyBrake = true;
         c.CouplerFlag = 0;
         d.CouplerFlag = 0;

@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr double Gravity = 9.81; // m/s²
-constexpr double Pi = 3.14159265358979323846;
-
-// DmgFlag bit of damaged running gear.
-constexpr std::int32_t RunningGearDamaged = 4;
-
 // The wheels have caught up with the rail when their speed is this close to rolling, rev/s.
 constexpr double SlipEndRevs = 0.1;
 
@@ -28,11 +22,6 @@ constexpr double BrakeResponseShare = 0.05;
 // The Oerlikon brake presses harder above this speed, km/h, by this factor.
 constexpr double OerlikonHighSpeed = 50.0;
 constexpr double OerlikonHighSpeedFactor = 1.5;
-
-// Rigid couplers carry no spring force: their vehicles move as one body.
-bool IsRigid(TCouplerType type) {
-    return type == TCouplerType::Articulated || type == TCouplerType::Bare;
-}
 
 // Local brake force, kN, from the local brake handle at ratio LBP / 10.
 double LocalBrakeForce(const TMoverParameters& v) {
@@ -89,7 +78,7 @@ void TMoverParameters::UpdateForces(double dt) {
 
     for (int end = 1; end <= 2; ++end) {
         TBuffCoupl& coupler = Couplers[end];
-        if (NeighbourAt(end) != nullptr && !IsRigid(coupler.CouplerType)) {
+        if (NeighbourAt(end) != nullptr && !coupler.IsRigid()) {
             coupler.CouplerForce = CouplerForceOf(end, dt);
             PullForce += coupler.CouplerForce;
         } else {
@@ -137,7 +126,7 @@ double TMoverParameters::SpinWheels(double n, double dt, double F) const {
 }
 
 double TMoverParameters::ResistanceOf() {
-    const double damage = HasFlags(DmgFlag, RunningGearDamaged) ? 8.0 : 0.0;
+    const double damage = HasFlags(DmgFlag, DamageBit::RunningGear) ? 8.0 : 0.0;
     const double frontalArea = Dim.W * Dim.H; // m²
     // Speed-dependent rolling and bearing term, per tonne: plain bearings 0.05, roller 0.015,
     // more with damaged running gear, half as much again with traction gear.

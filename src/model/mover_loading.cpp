@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
 // Seen-set bits of the two sections every file must hold.
 constexpr std::uint8_t SeenParam = 1;
 constexpr std::uint8_t SeenDimensions = 4;
@@ -307,8 +305,7 @@ void TChkLoader::ReadBrake(const std::string& line) {
 void TChkLoader::ReadBuffCoupl(const std::string& line, TBuffCoupl& coupler) {
     coupler.CouplerType = ParseCouplerType(KeyValue(line, "CType="));
     // Rigid links carry no spring or force figures.
-    if (coupler.CouplerType == TCouplerType::Bare ||
-        coupler.CouplerType == TCouplerType::Articulated)
+    if (coupler.IsRigid())
         return;
     coupler.kC = RealRequired(line, "kC=") * 1000.0; // kN/m to N/m
     coupler.DmaxC = RealRequired(line, "DmaxC=");

@@ -7,19 +7,8 @@
 
 namespace {
 
-constexpr double Gravity = 9.81; // m/s²
-
-// DmgFlag bit of a derailed vehicle.
-constexpr std::int32_t Derailed = 128;
-
-// TrackFlags: a track that tests tip-over with three times the lateral acceleration, and a
-// track that derails every vehicle on it.
-constexpr std::uint8_t SevereTipOverTrack = 4;
-constexpr std::uint8_t DerailingTrack = 128;
+// A severe tip-over track tests with this many times the lateral acceleration.
 constexpr double SevereTipOverFactor = 3.0;
-
-// SoundEvents bit of a relay operation.
-constexpr std::int32_t SwitchSound = 16;
 
 // The line voltage falls by one part in this many per ampere of the vehicle's motor current.
 constexpr double LineDropCurrent = 3000.0; // A
@@ -33,17 +22,14 @@ constexpr double DerailedStopSpeed = 1.0;
 // Sand used per powered axle while the sander runs, SandCap units per second.
 constexpr double SandPerAxle = 0.2;
 
-const std::string LoadPrefix = "Load=";
-const std::string UnloadPrefix = "UnLoad=";
-
 bool IsDerailed(const TMoverParameters& v) {
-    return HasFlags(v.DmgFlag, Derailed);
+    return HasFlags(v.DmgFlag, DamageBit::Derailed);
 }
 
 // The vehicle leaves the rails; the consequences follow the first time only, directly on this
 // vehicle (the main switch opens without a control operation or a command).
 void Derail(TMoverParameters& v) {
-    if (ChangeFlags(v.DmgFlag, Derailed)) {
+    if (ChangeFlags(v.DmgFlag, DamageBit::Derailed)) {
         v.EventFlag = true;
         v.Mains = false;
     }
@@ -52,10 +38,7 @@ void Derail(TMoverParameters& v) {
 // The neighbour at an end when the coupler of this vehicle's end is rigid (Articulated or
 // Bare), otherwise nullptr.
 TMoverParameters* RigidNeighbour(const TMoverParameters& v, int end) {
-    const TCouplerType type = v.Couplers[end].CouplerType;
-    if (type != TCouplerType::Articulated && type != TCouplerType::Bare)
-        return nullptr;
-    return v.NeighbourAt(end);
+    return v.Couplers[end].IsRigid() ? v.NeighbourAt(end) : nullptr;
 }
 
 // True when the walk of a rigid group in this direction goes through the end: direction 0
@@ -76,12 +59,6 @@ double GroupSum(const TMoverParameters& v, int direction, double TMoverParameter
             sum += GroupSum(*neighbour, end, field);
     }
     return sum;
-}
-
-// A running transfer counts its time in LoadTimer.
-bool HoldsLoadTransfer(const TCommand& command) {
-    return command.Command.compare(0, LoadPrefix.size(), LoadPrefix) == 0 ||
-           command.Command.compare(0, UnloadPrefix.size(), UnloadPrefix) == 0;
 }
 
 } // namespace
@@ -121,11 +98,11 @@ double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry
         // Tip-over beyond the ratio of gauge to height (half the gauge over a centre of gravity
         // at half the height); the test needs both to be known.
         const double tipOverFactor =
-            HasFlags(condition.TrackFlags, SevereTipOverTrack) ? SevereTipOverFactor : 1.0;
+            HasFlags(condition.TrackFlags, TrackBit::SevereTipOver) ? SevereTipOverFactor : 1.0;
         const bool tipOverKnown = Tw > 0.0 && Dim.H > 0.0;
         if ((tipOverKnown &&
              OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
-            HasFlags(condition.TrackFlags, DerailingTrack))
+            HasFlags(condition.TrackFlags, TrackBit::Derailing))
             Derail(*this);
         // A rail vehicle on a gauge more than a tenth off its own.
         if (Category == 1 && OverLimitChance(std::fabs(condition.Gauge - Tw), Tw / 10.0, 1.0))
@@ -159,12 +136,13 @@ double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry
     OdometerKm += StepDistance / 1000.0;
     StepDistance = 0.0;
 
-    if (HoldsLoadTransfer(CommandSlot))
+    // A running transfer counts its time in LoadTimer.
+    if (IsLoadTransfer(CommandSlot.Command))
         LoadTimer += dt;
     ExecuteQueuedCommand();
 
     if (EngineType == TEngineType::ElectricSeriesMotor && AutoRelayStep())
-        ChangeFlags(SoundEvents, SwitchSound);
+        ChangeFlags(SoundEvents, SoundBit::Switch);
 
     RefreshMainReservoirPress();
     UpdateCompressor(dt);

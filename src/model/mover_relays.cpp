@@ -7,10 +7,6 @@
 
 namespace {
 
-// SoundEvents bits.
-constexpr std::int32_t SwitchSound = 16;
-constexpr std::int32_t RelaySound = 1;
-
 // The highest field-shunt step in effect: the secondary controller's top, within the motor
 // table (a file without a motor table may declare more steps than the table holds).
 int LastShuntStep(const TMoverParameters& v) {
@@ -70,8 +66,8 @@ bool TMoverParameters::AutoRelayStep() {
     // The line contactor closes once the controller has stood at 1 for the start delay.
     if (StartDelayPending && MCP == 1 && MCAP == 1 && CtrlStepTimer > IniCDelay) {
         StartDelayPending = false;
-        ChangeFlags(SoundEvents, SwitchSound);
-        ChangeFlags(SoundEvents, RelaySound);
+        ChangeFlags(SoundEvents, SoundBit::Switch);
+        ChangeFlags(SoundEvents, SoundBit::Relay);
     }
 
     if (CtrlStepTimer > SCDelay && !StartDelayPending) {

@@ -8,16 +8,6 @@
 
 namespace {
 
-// DmgFlag bit of a damaged traction motor.
-constexpr std::int32_t MotorDamaged = 32;
-
-// SoundEvents bits.
-constexpr std::int32_t SwitchSound = 16;
-constexpr std::int32_t RelaySound = 1;
-
-// CouplerFlag bit of a joined control line.
-constexpr std::uint8_t ControlJoined = 4;
-
 // Rows of the tables that nothing was loaded into: no motor groups, no resistance, no flux.
 const TResistorStep NoResistorStep{};
 const TMotorParam NoMotorParam{};
@@ -168,13 +158,14 @@ double TMoverParameters::CurrentOf(double n, double U) {
     if (std::fabs(I) > 0.0) {
         if (OverLimitChance(std::fabs(n), 1.1 * nmax, 0.01))
             ProtectiveSwitchOff(*this);
-        if (HasFlags(DmgFlag, MotorDamaged) && OverLimitChance(std::fabs(I), ImaxLo / 10.0, 0.01))
+        if (HasFlags(DmgFlag, DamageBit::MotorDamaged) &&
+            OverLimitChance(std::fabs(I), ImaxLo / 10.0, 0.01))
             ProtectiveSwitchOff(*this);
         // The voltage across one motor is tested only when the branch holds motors.
         const bool damaged = OverLimitChance(std::fabs(I), 2.0 * ImaxActive, 0.01) ||
                              OverLimitChance(std::fabs(n), 1.11 * nmax, 0.01) ||
                              (Ns != 0.0 && OverLimitChance(std::fabs(U / Ns), 2.0 * Volt, 1.0));
-        if (damaged && ChangeFlags(DmgFlag, MotorDamaged))
+        if (damaged && ChangeFlags(DmgFlag, DamageBit::MotorDamaged))
             EventFlag = true;
     }
     return I;
@@ -195,8 +186,8 @@ void TMoverParameters::TripOverload() {
         return;
     OverloadTripped = true;
     EventFlag = true;
-    ChangeFlags(SoundEvents, SwitchSound);
-    ChangeFlags(SoundEvents, RelaySound);
+    ChangeFlags(SoundEvents, SoundBit::Switch);
+    ChangeFlags(SoundEvents, SoundBit::Relay);
 }
 
 std::int32_t TMoverParameters::DisplayedCurrent(int group) const {
@@ -207,7 +198,7 @@ std::int32_t TMoverParameters::DisplayedCurrent(int group) const {
     std::int32_t shown = 0;
     for (int end = 1; end <= 2; ++end) {
         const TMoverParameters* neighbour = NeighbourAt(end);
-        if (HasFlags(Couplers[end].CouplerFlag, ControlJoined) && neighbour != nullptr &&
+        if (HasFlags(Couplers[end].CouplerFlag, CouplerBit::Control) && neighbour != nullptr &&
             neighbour->PWR > 0.01)
             shown = neighbour->DisplayedCurrent(group);
     }

@@ -115,10 +115,9 @@ struct TSampleBench {
     TBench Bench;
 };
 
-// The force that the bench logs for the leading vehicle's end 2 is the one the recorder finds
-// before the tick, on every tick of a start: the recorder's copy of the link sees what the
-// force step sees.
-TEST(RunRecorder, FindsTheCouplerForceThatTheForceStepGives) {
+// The peak coupler force is the largest force any link carried in a force step, and the bench
+// logs the leading vehicle's end-2 share of it in column 5.
+TEST(RunRecorder, PeakCouplerForceIsTheLargestOfEveryForceStep) {
     TSampleBench t;
     t.Bench.AIButton();
     TRunRecorder recorder;
@@ -127,14 +126,17 @@ TEST(RunRecorder, FindsTheCouplerForceThatTheForceStepGives) {
     double largest = 0.0;
     // 40 s: brakes released, then the first 15 s of traction.
     for (int tick = 0; tick < 2000; ++tick) {
-        recorder.BeforeTick(t.Bench);
         t.Bench.Tick(false);
         recorder.AfterTick(t.Bench);
-        expected.push_back(FormatLogReal(recorder.LeadingEnd2ForceN()));
-        largest = std::max(largest, std::fabs(recorder.LeadingEnd2ForceN()));
+        expected.push_back(FormatLogReal(t.Bench.ForceStepCouplerForces[0][2]));
+        for (int k = 0; k <= t.Bench.VehicleCounter; ++k)
+            for (int end = 1; end <= 2; ++end)
+                largest = std::max(
+                    largest,
+                    std::fabs(t.Bench.ForceStepCouplerForces[static_cast<std::size_t>(k)][end]));
     }
     EXPECT_GT(largest, 10000.0) << "the train should pull on its couplers";
-    EXPECT_GE(recorder.Summary(t.Bench).PeakCouplerForceN, largest);
+    EXPECT_EQ(recorder.Summary(t.Bench).PeakCouplerForceN, largest);
     t.Bench.Close();
 
     const std::string log = FileBytes(t.Dir.Dir() + "log.dat");

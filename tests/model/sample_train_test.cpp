@@ -82,10 +82,6 @@ constexpr double Gravity = 9.81;
 // Limits that end a phase that does not finish, s of simulated time.
 constexpr double PhaseLimit = 200.0;
 
-// DmgFlag bits.
-constexpr std::uint8_t CouplerBroken = 8;
-constexpr std::uint8_t Derailed = 128;
-
 // What happened in the run, for the tests to judge.
 struct TRunRecord {
     // Troubles anywhere in the consist, at any tick.
@@ -150,8 +146,8 @@ private:
         for (int k = 0; k < Consist.Size(); ++k) {
             const TMoverParameters& v = Consist[k];
             Record.OverloadTripped |= v.OverloadTripped;
-            Record.Derailed |= (v.DmgFlag & Derailed) != 0;
-            Record.CouplerBroken |= (v.DmgFlag & CouplerBroken) != 0;
+            Record.Derailed |= (v.DmgFlag & DamageBit::Derailed) != 0;
+            Record.CouplerBroken |= (v.DmgFlag & DamageBit::CouplerBroken) != 0;
             Record.WheelSlip |= v.WheelSlip;
         }
     }
