@@ -3,7 +3,6 @@
 #include "bench.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,29 +27,23 @@ void TBench::FormCreate(const std::string& logPath) {
     LogFile.clear();
     errno = 0;
     LogFile.open(logPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (LogFile.is_open()) {
-        LogError.clear();
-    } else {
-        const int reason = errno;
-        LogError = "Cannot create the bench log \"" + ShownPath(logPath) +
-                   "\": " + (reason != 0 ? std::strerror(reason) : "the file cannot be opened") +
-                   ". The bench runs without a log.";
-    }
+    LogError.reset();
+    LogErrorAt = 0.0;
+    ShownLogPath = ShownPath(logPath);
+    if (!LogFile.is_open())
+        LogError = FileErrorNow("create", "the bench log", ShownLogPath);
 
     SimTime = 0.0;
     Consist[0] = std::make_unique<TMoverParameters>();
     for (int slot = 1; slot < SlotCount; ++slot)
-        Consist[static_cast<std::size_t>(slot)].reset();
+        Consist[slot].reset();
 
-    // Level straight track, 10 km long; standard gauge for rail and road vehicles, friction
-    // 0.35, no special flags, 120 km/h; a 3000 V supply line.
-    TrackGeometry = TTrackGeometry{0.0, 10000.0, 0.0, 0.0};
-    TrackCondition = TTrackCondition{1.435, 0.35, 3, 25, 0, 120.0};
-    SupplyLine = TSupplyLine{3000.0, 0.0, 0.0, 0.0};
+    CurrentTrack->Reset(TrackGeometry, TrackCondition, SupplyLine);
 
-    Positions.fill(TPosition{});
-    Orientations.fill(TOrientation{});
-    CommandPoint = TPosition{};
+    Consist.Positions.fill(TPosition{});
+    Consist.Orientations.fill(TOrientation{});
+    Consist.ForceStepCouplerForces.fill({});
+    Readings = TBenchReadings{};
     EnergyKWh = 0.0;
     LoadOK = false;
     CouplingFlags = 0;
@@ -68,14 +61,21 @@ bool TBench::Start() {
     TimerOn = true;
     // The driver takes the leading vehicle, passive until "AI"; the record of the test train
     // limits it to 100 km/h.
-    Timetable = std::make_unique<TTrainParameters>();
-    Timetable->Create("Testowy Express", 100.0);
     Driver = std::make_unique<TController>();
-    Driver->Create(Positions[0], Orientations[0], false, &Consist[0], &Timetable, true);
+    Driver->LogEnabled = DriverLogEnabled;
+    CreateTestTrainDriver(*Driver, Timetable, &Consist[0], Consist.Positions[0],
+                          Consist.Orientations[0]);
     Controls.BStart = false;
     Controls.Button14 = true;
     Controls.Button15 = true;
+    // The state the run starts from, against which the first tick counts its events.
+    TakeReadings(false);
     return true;
+}
+
+const std::optional<TFileError>& TBench::DriverLogError() const {
+    static const std::optional<TFileError> none;
+    return Driver ? Driver->LogError : none;
 }
 
 void TBench::Close() {
@@ -89,7 +89,7 @@ void TBench::Close() {
         Driver.reset();
     }
     // Ascending order: the leading vehicle first, then the vehicles behind it.
-    for (TVehicleSlot& slot : Consist)
+    for (TVehicleSlot& slot : Consist.Vehicles)
         slot.reset();
     Closed = true;
 }

@@ -4,13 +4,17 @@
 
 #include "ai_driver.h"
 #include "bench_labels.h"
+#include "bench_readings.h"
+#include "consist.h"
+#include "mctools.h"
 #include "mover.h"
 #include "mtable.h"
+#include "track.h"
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Which of the run controls accept input. A front end copies these to its own controls; the
@@ -55,16 +59,16 @@ enum class TLoadResult : std::uint8_t {
 
 struct TLoadReport {
     TLoadResult Result = TLoadResult::Loaded;
-    std::string Message; // for NotAnInteger and InputError, the text for the operator
+    std::string Message;  // for NotAnInteger and InputError, the text for the operator; for
+                          // Failed, what the failure means
+    std::string TypeName; // for Loaded, the type of the vehicle that joined
+    TVehicleLoad Load;    // what the loader reported, when it ran
 };
 
 class TBench {
 public:
-    static constexpr int SlotCount = 31; // slot 0 is the leading vehicle, 1..30 follow it
-    // The leading vehicle's name and occupied cab; the vehicles behind are named by their slot
-    // and have no cab occupied.
-    static constexpr const char* LeadingVehicleName = "lokomotywa";
-    static constexpr std::int32_t LeadingCabSide = 1;
+    // Slot 0 is the leading vehicle, 1..30 follow it.
+    static constexpr int SlotCount = TConsist::Capacity;
     static constexpr const char* DefaultLogPath = "log.dat";
 
     TBench() = default;
@@ -77,9 +81,10 @@ public:
 
     // Sets up an empty bench: timer off, no vehicle counted, the bench log created empty at
     // logPath (an existing file is truncated), the clock at 0 s, a vehicle object in the
-    // all-zero state in slot 0 (its Create comes with the first Load), the test track and the
-    // supply line, all positions and orientations at 0, the run controls as before any Load.
-    // When the log cannot be created the bench runs without it and LogError says why.
+    // all-zero state in slot 0 (its Create comes with the first Load), the records of the
+    // track and the supply line, all positions and orientations at 0, the run controls as
+    // before any Load. When the log cannot be created the bench runs without it and LogError
+    // says why.
     void FormCreate(const std::string& logPath = DefaultLogPath);
 
     // Starts the run: the counter becomes the slot of the last vehicle, Load and the coupling
@@ -97,8 +102,8 @@ public:
     // coupled to it with the flags. A cancelled file choice is no press at all.
     TLoadReport Load(const std::string& chosenPath, const std::string& couplingFlagsText);
 
-    // One tick of the timer: the time step, the test track's curve, the forces and the motion
-    // of every vehicle, the driver, the test track's speed commands, the display (unless the
+    // One tick of the timer: the time step, the track under the train, the step of the
+    // consist, the driver, the track's speed commands, the readings, the display (unless the
     // caller reads no labels) and one line of the bench log.
     void Tick(bool refreshDisplay = true);
 
@@ -120,19 +125,23 @@ public:
     void V30Button();
 
     bool LogOpen() const { return LogFile.is_open(); }
+    // The track the consist runs on.
+    const TTrack& Track() const { return *CurrentTrack; }
+    // Why the driver's log could not be created or written; empty while it is fine.
+    const std::optional<TFileError>& DriverLogError() const;
 
     static constexpr int TimerIntervalMs = 20; // the timer's period, and so the time step
     static double SecondsPerTick() { return TimerIntervalMs / 1000.0; }
 
+    // --- settings (the front end's; kept by FormCreate) -----------------------------------
+    bool DriverLogEnabled = false; // the driver keeps its log, "<vehicle name>.dat"
+
     // --- the consist and its places (FormCreate; Load places, the tick moves X) ---------------
-    std::array<TVehicleSlot, SlotCount> Consist; // owning; never moved, couplers point at slots
+    TConsist Consist;                // the vehicles, their places and force-step coupler forces
     std::int32_t VehicleCounter = 0; // before Start: vehicles loaded, the slot the next Load
                                      // fills; from Start on: the slot of the last vehicle
-    std::array<TPosition, SlotCount> Positions;       // m, the bench's location of each slot
-    std::array<TOrientation, SlotCount> Orientations; // handed to the model, never set
-    TPosition CommandPoint; // m, location attached to the test track's speed commands
 
-    // --- the test track and the supply (FormCreate; the tick sets Radius) --------------------
+    // --- the records of the track under the train (FormCreate; the tick surveys them) ---------
     TTrackGeometry TrackGeometry;
     TTrackCondition TrackCondition;
     TSupplyLine SupplyLine;
@@ -145,22 +154,28 @@ public:
     bool TimerOn = false;           // the 20 ms tick is running
     TBenchControls Controls;        // which run controls accept input
     bool Closed = false;            // Close has run
-    std::string LogError; // empty while the bench log is fine; otherwise what failed, and where
-    TBenchLabels Labels;  // the texts of the window's labels
-    // The coupler forces of the last tick's force step, N, per slot and end: the motion step
-    // clears the vehicles' own values, so the display, the log and the reports read these.
-    std::array<TIndexedArray<double, 1, 2>, SlotCount> ForceStepCouplerForces{};
+    // What failed with the bench log: its creation (the bench runs without it) or a write
+    // (LogErrorAt holds the simulated time, s); empty while the log is fine.
+    std::optional<TFileError> LogError;
+    double LogErrorAt = 0.0;
+    TBenchLabels Labels;     // the texts of the window's labels
+    TBenchReadings Readings; // the state the last tick (or Start) left, for every front end
 
     // --- the automatic driver (Start; the tick; Close frees the driver) ----------------------
     std::unique_ptr<TController> Driver; // drives slot 0; holds pointers to Consist[0], Timetable
     TTrainSlot Timetable;                // the train record handed to the driver
 
 private:
-    void SetTrackRadius();
     void StoreSpeedCommands();
-    void RefreshDisplay();
     void AdvanceEnergyMeter();
+    // Fills Readings from the consist and the driver; counts events against the readings
+    // before, unless this is the run's first reading.
+    void TakeReadings(bool countEvents);
+    void RefreshDisplay();
     void WriteLogLine();
+    void NoteLogFailure();
 
-    std::ofstream LogFile; // the bench log: one line per tick, each ending with CR LF
+    std::unique_ptr<TTrack> CurrentTrack = std::make_unique<TTestTrack>();
+    std::ofstream LogFile;    // the bench log: one line per tick, each ending with CR LF
+    std::string ShownLogPath; // its path as messages show it: absolute where it can be made so
 };

@@ -70,13 +70,7 @@ void TBench::AIButton() {
     if (Consist[0]->Mains)
         return;
     // Prepare the engine, obey the train, then switch the engine off; 60 km/h to begin with.
-    Driver->PutOrder(OrderCode::Prepare_engine);
-    Driver->NextOrder();
-    Driver->PutOrder(OrderCode::Obey_train);
-    Driver->NextOrder();
-    Driver->PutOrder(OrderCode::Engine_off);
-    Driver->FirstOrder();
-    Driver->SetVelocity(60.0, 120.0);
+    OrderTestRun(*Driver, 60.0);
 }
 
 void TBench::V30Button() {

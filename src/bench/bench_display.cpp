@@ -1,5 +1,6 @@
 // The display refresh of every tick: the texts of the labels that show the leading vehicle,
-// the vehicles behind it, the last vehicle and the automatic driver, and the energy meter.
+// the vehicles behind it, the last vehicle and the automatic driver, formatted from the
+// tick's readings; and the energy meter.
 #include "bench.h"
 
 namespace {
@@ -23,79 +24,81 @@ void TBench::AdvanceEnergyMeter() {
 
 void TBench::RefreshDisplay() {
     const double dt = SecondsPerTick();
-    const TMoverParameters& leading = *Consist[0];
-    const TMoverParameters* second = VehicleCounter >= 1 ? Consist[1].get() : nullptr;
-    const TMoverParameters& last = *Consist[static_cast<std::size_t>(VehicleCounter)];
+    const TBenchReadings& r = Readings;
+    const TVehicleReadings& leading = r.Front();
+    const TLeadingReadings& front = r.Leading;
+    const bool second = r.LastSlot >= 1;
+    const TVehicleReadings& last = r.Last();
 
     // The current block shows the leading vehicle when it has power, otherwise the powered
     // vehicle with the highest slot; without power anywhere it keeps its texts.
-    const auto showCurrentBlock = [this](const TMoverParameters& v, const std::string& name) {
-        Labels.Label2 = name + "=" + R(v.MotorCurrent) + " A";
-        Labels.Label3 = R(v.TractionForce / 1000.0) + " kN";
-        Labels.Label13 = I(v.MCP);
-        Labels.Label18 = I(v.SCP);
-        Labels.Label20 = I(v.MCAP);
-        Labels.Label21 = I(v.SCAP);
+    const auto showCurrentBlock = [this](const TTractionReadings& t, const std::string& name) {
+        Labels.Label2 = name + "=" + R(t.MotorCurrent) + " A";
+        Labels.Label3 = R(t.TractionForce / 1000.0) + " kN";
+        Labels.Label13 = I(t.MCP);
+        Labels.Label18 = I(t.SCP);
+        Labels.Label20 = I(t.MCAP);
+        Labels.Label21 = I(t.SCAP);
     };
-    if (leading.PWR > 0.0) {
-        showCurrentBlock(leading, "I0");
+    if (leading.Traction.Powered) {
+        showCurrentBlock(leading.Traction, "I0");
     } else {
-        for (int k = 1; k <= VehicleCounter; ++k)
-            if (Consist[static_cast<std::size_t>(k)]->PWR > 0.0)
-                showCurrentBlock(*Consist[static_cast<std::size_t>(k)], "I" + I(k));
+        for (int k = 1; k <= r.LastSlot; ++k) {
+            const TTractionReadings& t = r.Vehicles[static_cast<std::size_t>(k)].Traction;
+            if (t.Powered)
+                showCurrentBlock(t, "I" + I(k));
+        }
     }
 
-    Labels.Label4 = R(Positions[0].X) + " m";
-    Labels.Label5 = R(leading.SignedSpeedKmh()) + " km/h";
-    Labels.Label6 = R(leading.Acceleration) + " m/ss";
-    Labels.Label9 = R(leading.BrakeForce / 1000.0) + " kN";
-    Labels.Label10 = R(leading.MainReservoirPress) + " MPa";
+    Labels.Label4 = R(leading.X) + " m";
+    Labels.Label5 = R(leading.SpeedometerKmh) + " km/h";
+    Labels.Label6 = R(front.Acceleration) + " m/ss";
+    Labels.Label9 = R(front.BrakeForce / 1000.0) + " kN";
+    Labels.Label10 = R(front.MainReservoirPress) + " MPa";
     Labels.Label11 = R(leading.PipePress) + " MPa";
     Labels.Label12 = R(leading.BrakePress) + " MPa";
-    Labels.Label14 = I(leading.BCP);
-    Labels.Label15 = I(leading.LBP);
-    Labels.Label16 = I(leading.DisplayedCurrent(1));
-    Labels.Label17 = I(leading.DisplayedCurrent(2));
+    Labels.Label14 = I(front.BCP);
+    Labels.Label15 = I(front.LBP);
+    Labels.Label16 = I(front.Ammeter1);
+    Labels.Label17 = I(front.Ammeter2);
     Labels.Label19 = leading.WheelSlip ? "Poslizg!" : " ";
-    Labels.Label22 = R(Positions[1].X) + " m";
+    Labels.Label22 = R(r.Vehicles[1].X) + " m";
     if (second) {
-        Labels.Label23 = R(second->SignedSpeedKmh()) + " km/h";
-        // The gap from the places the vehicles hold, those of the start of the tick.
-        Labels.Label24 = R(EndDistance(leading.Loc, second->Loc, leading.Dim, second->Dim)) + " m";
+        Labels.Label23 = R(r.Vehicles[1].SpeedometerKmh) + " km/h";
+        Labels.Label24 = R(front.GapBehind) + " m";
     }
-    Labels.Label25 = R(leading.WheelRevs) + " 1/s";
-    Labels.Label28 = R(Positions[2].X) + " m";
-    if (VehicleCounter >= 2)
-        Labels.Label29 = R(Consist[2]->SignedSpeedKmh()) + " km/h";
-    Labels.Label30 = R(leading.dpLocalValve / dt) + " MPa/s";
-    Labels.Label31 = R(leading.dpBrake / dt) + " MPa/s";
-    Labels.Label32 = R(leading.dpMainValve / dt) + " MPa/s";
-    Labels.Label33 = R(leading.dpPipe / dt) + " MPa/s";
+    Labels.Label25 = R(front.WheelRevs) + " 1/s";
+    Labels.Label28 = R(r.Vehicles[2].X) + " m";
+    if (r.LastSlot >= 2)
+        Labels.Label29 = R(r.Vehicles[2].SpeedometerKmh) + " km/h";
+    Labels.Label30 = R(front.dpLocalValve / dt) + " MPa/s";
+    Labels.Label31 = R(front.dpBrake / dt) + " MPa/s";
+    Labels.Label32 = R(front.dpMainValve / dt) + " MPa/s";
+    Labels.Label33 = R(front.dpPipe / dt) + " MPa/s";
     if (second)
         Labels.Label34 = R(last.PipePress) + " MPa";
-    Labels.Label35 = R(Positions[3].X) + " m";
+    Labels.Label35 = R(r.Vehicles[3].X) + " m";
     if (second) {
-        Labels.Label36 = R(last.SignedSpeedKmh()) + " km/h";
-        Labels.Label37 =
-            R(ForceStepCouplerForces[static_cast<std::size_t>(VehicleCounter)][1] / 1000.0) + " kN";
+        Labels.Label36 = R(last.SpeedometerKmh) + " km/h";
+        Labels.Label37 = R(last.CouplerForce[1] / 1000.0) + " kN";
         Labels.Label38 = R(last.BrakePress) + " MPa";
     }
-    Labels.Label39 = R(leading.MotorPower / 1000.0) + " kW";
-    Labels.Label40 = FormatInt3(static_cast<std::int32_t>(EnergyKWh)) + " kWh";
-    Labels.Label41Visible = leading.SandOn;
-    if (Driver) {
-        Labels.Label42 = R(Driver->AccDesired) + " m/ss";
-        Labels.Label43 = R(Driver->VelDesired) + " km/h";
+    Labels.Label39 = R(front.MotorPower / 1000.0) + " kW";
+    Labels.Label40 = FormatInt3(static_cast<std::int32_t>(r.EnergyKWh)) + " kWh";
+    Labels.Label41Visible = front.SandOn;
+    if (r.Driver.Present) {
+        Labels.Label42 = R(r.Driver.AccDesired) + " m/ss";
+        Labels.Label43 = R(r.Driver.VelDesired) + " km/h";
     }
     if (second)
-        Labels.Label44 = R(Positions[static_cast<std::size_t>(VehicleCounter)].X) + " m";
-    Labels.Label45 = I(leading.ReverserPos);
-    if (Driver) {
-        Labels.Label46 = I(Driver->CurrentOrder());
-        Labels.Label47 = I(Driver->OrderIndex);
+        Labels.Label44 = R(last.X) + " m";
+    Labels.Label45 = I(front.ReverserPos);
+    if (r.Driver.Present) {
+        Labels.Label46 = I(r.Driver.Order);
+        Labels.Label47 = I(r.Driver.OrderIndex);
     }
-    Labels.Label48 = I(leading.Mains ? 1 : 0);
-    Labels.Label51 = leading.CommandSlot.Command;
-    Labels.Label52 = R(leading.CommandSlot.CVal1);
-    Labels.lczas = R(SimTime) + " s";
+    Labels.Label48 = I(front.Mains ? 1 : 0);
+    Labels.Label51 = front.Command;
+    Labels.Label52 = R(front.CommandValue1);
+    Labels.lczas = R(r.SimTime) + " s";
 }

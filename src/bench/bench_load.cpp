@@ -2,8 +2,6 @@
 // vehicle ahead and couple.
 #include "bench.h"
 
-#include "chk_path.h"
-
 bool TBench::ParseCouplingFlags(const std::string& text, std::uint8_t& flags) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -34,44 +32,41 @@ std::string TBench::NotAnIntegerMessage(const std::string& text) {
 TLoadReport TBench::Load(const std::string& chosenPath, const std::string& couplingFlagsText) {
     const int k = VehicleCounter;
     if (Closed)
-        return {TLoadResult::Failed, "the bench is closed"};
+        return {TLoadResult::Failed, "the bench is closed", {}, {}};
     if (k >= SlotCount)
-        return {TLoadResult::Failed, "the consist takes no more vehicles"};
+        return {TLoadResult::Failed, "the consist takes no more vehicles", {}, {}};
     if (!Controls.Button1)
-        return {TLoadResult::Failed, "Load is locked after Start and after a failed load"};
+        return {TLoadResult::Failed, "Load is locked after Start and after a failed load", {}, {}};
 
     std::uint8_t flags = 0;
     if (!ParseCouplingFlags(couplingFlagsText, flags))
-        return {TLoadResult::NotAnInteger,
-                "'" + couplingFlagsText + "' is not a valid integer value"};
+        return {TLoadResult::NotAnInteger, NotAnIntegerMessage(couplingFlagsText), {}, {}};
     CouplingFlags = flags;
 
-    const auto slot = static_cast<std::size_t>(k);
     if (k > 0)
-        Consist[slot] = std::make_unique<TMoverParameters>();
-    TMoverParameters& vehicle = *Consist[slot];
-    const TChkPath path = SplitChkPath(chosenPath);
-    vehicle.Create(Positions[slot], Orientations[slot], 0.0, path.TypeName,
-                   k == 0 ? LeadingVehicleName : std::to_string(k), 0, "",
-                   k == 0 ? LeadingCabSide : 0);
-
-    enum class TFailedStep { None, Loading, Preparing, Coupling } failed = TFailedStep::None;
-    try {
-        if (!vehicle.LoadChkFile(path.Directory))
-            failed = TFailedStep::Loading;
-        else if (!vehicle.PrepareVehicle(true))
-            failed = TFailedStep::Preparing;
-    } catch (const TChkInputError& error) {
+        Consist[k] = std::make_unique<TMoverParameters>();
+    TMoverParameters& vehicle = *Consist[k];
+    const auto slot = static_cast<std::size_t>(k);
+    TLoadReport report;
+    TVehicleLoadOptions options;
+    options.Position = Consist.Positions[slot];
+    options.Orientation = Consist.Orientations[slot];
+    report.Load = LoadVehicleFile(vehicle, chosenPath, k, options);
+    const TVehicleLoad& load = report.Load;
+    if (load.InputError) {
         // The file stops at a table entry that is no number. Nothing is counted and Load stays
         // open, so the operator can mend the file and load it again; a half-read leading
         // vehicle is replaced, so that the next load does not mix two files.
         if (k == 0)
             Consist[0] = std::make_unique<TMoverParameters>();
         LoadOK = false;
-        return {TLoadResult::InputError, error.what()};
+        report.Result = TLoadResult::InputError;
+        report.Message = load.InputError->what();
+        return report;
     }
 
-    if (failed == TFailedStep::None) {
+    bool coupled = true;
+    if (load.Succeeded()) {
         if (k == 0) {
             Labels.Label1 = vehicle.TypeName;
             Labels.Label1Hint.clear();
@@ -85,41 +80,34 @@ TLoadReport TBench::Load(const std::string& chosenPath, const std::string& coupl
             }
         } else {
             Labels.Label1 += " " + vehicle.TypeName;
-            // Directly behind the vehicle ahead, touching end to end.
-            const TMoverParameters& ahead = *Consist[slot - 1];
-            Positions[slot].X = ahead.Loc.X - ahead.Dim.L / 2.0 - vehicle.Dim.L / 2.0;
-            vehicle.Loc = Positions[slot];
-            if (!Consist[slot - 1]->CoupleTo(2, &Consist[slot], CouplingFlags) ||
-                !vehicle.CoupleTo(1, &Consist[slot - 1], CouplingFlags))
-                failed = TFailedStep::Coupling;
+            coupled = Consist.CoupleBehind(k, CouplingFlags);
         }
     }
 
-    LoadOK = failed == TFailedStep::None;
+    LoadOK = load.Succeeded() && coupled;
     if (LoadOK) {
         Controls.BStart = true;
         ++VehicleCounter;
         if (k == SlotCount - 1)
             Controls.Button1 = false;
         Labels.Label49 = "ilosc pojazdow " + std::to_string(VehicleCounter);
-        return {TLoadResult::Loaded, {}};
+        report.Result = TLoadResult::Loaded;
+        report.TypeName = vehicle.TypeName;
+        return report;
     }
 
     // The status code and the lines read by the last load, explained in the tooltip.
-    Labels.Label1 = std::to_string(ConversionError) + " " + std::to_string(LineCount);
-    switch (failed) {
-    case TFailedStep::Loading:
-        Labels.Label1Hint = LoadStatusMeaning(ConversionError);
-        break;
-    case TFailedStep::Preparing:
+    Labels.Label1 = std::to_string(load.Status) + " " + std::to_string(load.LinesRead);
+    if (!load.Loaded)
+        Labels.Label1Hint = LoadStatusMeaning(load.Status);
+    else if (!load.Prepared)
         Labels.Label1Hint = InconsistentVehicleMeaning();
-        break;
-    default:
+    else
         Labels.Label1Hint =
             "the vehicle cannot be coupled with flags " + std::to_string(CouplingFlags) +
             ": a mechanical coupling needs touching ends with the same coupler type";
-        break;
-    }
     Controls.Button1 = false;
-    return {TLoadResult::Failed, Labels.Label1Hint};
+    report.Result = TLoadResult::Failed;
+    report.Message = Labels.Label1Hint;
+    return report;
 }

@@ -1,24 +1,11 @@
-// One tick of the bench over its test track: curve profile, forces and motion of the consist,
-// the automatic driver, the track's speed commands, the display and the bench log.
+// One tick of the bench: the track under the train, the step of the consist, the automatic
+// driver, the track's speed commands, the readings, the display and the bench log.
 #include "bench.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
-
-// The curve profile of the test track by the leading vehicle's position: each threshold that
-// X exceeds overwrites the radius, so the last one exceeded decides; up to 200 m the radius
-// stays as it was.
-struct TCurveStretch {
-    double FromX;  // m, the stretch begins beyond this position
-    double Radius; // m, signed; 0 is straight
-};
-constexpr TCurveStretch CurveProfile[] = {
-    {200.0, 1000.0},  {1000.0, -500.0}, {1500.0, 0.0},
-    {2000.0, 1500.0}, {2200.0, 3000.0}, {2400.0, 0.0},
-};
 
 constexpr const char* SpeedCommand = "SetVelocity";
 
@@ -26,15 +13,6 @@ constexpr const char* SpeedCommand = "SetVelocity";
 // the line end.
 constexpr const char LogLineEnd[] = " \r\n";
 constexpr std::size_t LogLineLength = 5 * (23 + 1) + 3;
-
-// A failed write of the bench log is reported once; the stream is made usable again so that
-// the next tick tries anew.
-void NoteLogFailure(std::ofstream& log, std::string& logError, double simTime) {
-    if (!log && logError.empty())
-        logError = "Writing the bench log failed at " + FormatRealAuto(0, simTime) +
-                   " s; later lines may be missing.";
-    log.clear();
-}
 
 } // namespace
 
@@ -45,29 +23,17 @@ void TBench::Tick(bool refreshDisplay) {
         return;
     const double dt = SecondsPerTick();
     SimTime += dt;
-    SetTrackRadius();
-
-    // All forces come from the state at the end of the last tick, before any vehicle moves.
-    for (int k = 0; k <= VehicleCounter; ++k)
-        Consist[static_cast<std::size_t>(k)]->UpdateForces(dt);
-    // The motion step clears the coupler forces; the display and the log show those of this
-    // tick's force step.
-    for (int k = 0; k <= VehicleCounter; ++k) {
-        const auto slot = static_cast<std::size_t>(k);
-        for (int end = 1; end <= 2; ++end)
-            ForceStepCouplerForces[slot][end] = Consist[slot]->Couplers[end].CouplerForce;
-    }
-    for (int k = 0; k <= VehicleCounter; ++k) {
-        const auto slot = static_cast<std::size_t>(k);
-        Positions[slot].X += Consist[slot]->AdvanceMotion(
-            dt, TrackGeometry, TrackCondition, SupplyLine, Positions[slot], Orientations[slot]);
-    }
+    // One set of track records serves the whole consist, taken where the leading vehicle
+    // stood at the end of the last tick.
+    CurrentTrack->Survey(Consist.Positions[0].X, TrackGeometry, TrackCondition, SupplyLine);
+    Consist.Step(dt, VehicleCounter, TrackGeometry, TrackCondition, SupplyLine);
 
     if (Driver)
         Driver->UpdateDriver(dt);
     StoreSpeedCommands();
 
     AdvanceEnergyMeter();
+    TakeReadings(true);
     if (refreshDisplay)
         RefreshDisplay();
     WriteLogLine();
@@ -77,49 +43,38 @@ void TBench::Tick(bool refreshDisplay) {
     // writes its buffer out.
     if (refreshDisplay && LogFile.is_open()) {
         LogFile.flush();
-        NoteLogFailure(LogFile, LogError, SimTime);
+        NoteLogFailure();
     }
-}
-
-void TBench::SetTrackRadius() {
-    const double x = Positions[0].X;
-    for (const TCurveStretch& stretch : CurveProfile)
-        if (x > stretch.FromX)
-            TrackGeometry.Radius = stretch.Radius;
 }
 
 void TBench::StoreSpeedCommands() {
     TMoverParameters& leading = *Consist[0];
-    const TPosition& here = Positions[0];
-    const double x = here.X;
+    const TTrainOnTrack train{Consist.Positions[0], leading.SpeedKmh,
+                              Driver && Driver->CurrentOrder() == OrderCode::Obey_train};
+    const TSpeedCommands commands = CurrentTrack->CommandsFor(train);
+    for (std::size_t i = 0; i < commands.Count; ++i) {
+        const TSpeedCommand& command = commands.Items[i];
+        leading.StoreCommand(SpeedCommand, command.VelOrdered, command.VelAtPoint,
+                             command.Location);
+    }
+}
 
-    // 60 km/h from the start, with no limit announced for 500 m; the limit lifted at 500 m.
-    CommandPoint.X = 500.0;
-    CommandPoint.Y = 2.0;
-    if (x > -1.0 && x < 5.0)
-        leading.StoreCommand(SpeedCommand, 60.0, -1.0, CommandPoint);
-    if (x > 499.0 && x < 505.0)
-        leading.StoreCommand(SpeedCommand, -1.0, -1.0, here);
-
-    // A stop at 3600 m announced from 2985 m on; beyond 3600 m, stop here.
-    CommandPoint.X = 3600.0;
-    if (x > 2985.0 && x < 3005.0)
-        leading.StoreCommand(SpeedCommand, -1.0, 0.0, CommandPoint);
-    if (x > 3600.0 && x < 3615.0)
-        leading.StoreCommand(SpeedCommand, 0.0, 0.0, here);
-
-    // Standing beyond 3430 m while still obeying the train, the stop is ordered again.
-    if (x > 3430.0 && leading.SpeedKmh < 0.01 && Driver &&
-        Driver->CurrentOrder() == OrderCode::Obey_train)
-        leading.StoreCommand(SpeedCommand, 0.0, 0.0, here);
+// A failed write of the bench log is reported once; the stream is made usable again so that
+// the next tick tries anew.
+void TBench::NoteLogFailure() {
+    if (!LogFile && !LogError) {
+        LogError = TFileError{"write", "the bench log", ShownLogPath, {}};
+        LogErrorAt = SimTime;
+    }
+    LogFile.clear();
 }
 
 void TBench::WriteLogLine() {
     if (!LogFile.is_open())
         return;
-    const TMoverParameters& leading = *Consist[0];
-    const double columns[] = {SimTime, leading.ShoeForce, leading.dpMainValve, leading.Acceleration,
-                              ForceStepCouplerForces[0][2]};
+    const TLeadingReadings& leading = Readings.Leading;
+    const double columns[] = {Readings.SimTime, leading.ShoeForce, leading.dpMainValve,
+                              leading.Acceleration, Readings.Front().CouplerForce[2]};
     // Built in place, without a heap string per tick. Every number has 23 characters, so the
     // line fits; the copy is bounded all the same.
     char line[LogLineLength];
@@ -136,5 +91,5 @@ void TBench::WriteLogLine() {
     }
     append(LogLineEnd, sizeof LogLineEnd - 1);
     LogFile.write(line, static_cast<std::streamsize>(length));
-    NoteLogFailure(LogFile, LogError, SimTime);
+    NoteLogFailure();
 }

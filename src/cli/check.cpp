@@ -1,40 +1,35 @@
 // The headless validator of characteristics files.
 #include "check.h"
 
-#include "bench.h"
-#include "chk_path.h"
-#include "mover.h"
+#include "consist.h"
 
 #include <memory>
 
 namespace {
 
-void ReportStatus(std::ostream& out, const std::string& path, std::int32_t status,
+void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad& load,
                   const std::string& meaning) {
-    out << path << ": line " << LineCount << ": status " << status << ": " << meaning << '\n';
+    out << path << ": line " << load.LinesRead << ": status " << load.Status << ": " << meaning
+        << '\n';
 }
 
 } // namespace
 
 bool CheckChkFile(const std::string& path, std::ostream& out) {
-    const TChkPath parts = SplitChkPath(path);
-    const TPosition position{};
-    const TOrientation orientation{};
+    // Loaded as the bench loads its leading vehicle.
     auto vehicle = std::make_unique<TMoverParameters>();
-    // Created as the bench creates its leading vehicle.
-    vehicle->Create(position, orientation, 0.0, parts.TypeName, TBench::LeadingVehicleName, 0, "",
-                    TBench::LeadingCabSide);
-    try {
-        if (!vehicle->LoadChkFile(parts.Directory)) {
-            ReportStatus(out, path, ConversionError, LoadStatusMeaning(ConversionError));
-            return false;
-        }
-    } catch (const TChkInputError& error) {
-        out << path << ": line " << error.Line << ": '" << error.Token << "' is not a number\n";
+    const TVehicleLoad load = LoadVehicleFile(*vehicle, path, 0);
+    if (load.InputError) {
+        out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
+            << "' is not a number\n";
         return false;
     }
-    if (!vehicle->PrepareVehicle(true)) {
-        ReportStatus(out, path, ConversionError, InconsistentVehicleMeaning());
+    if (!load.Loaded) {
+        ReportStatus(out, path, load, LoadStatusMeaning(load.Status));
+        return false;
+    }
+    if (!load.Prepared) {
+        ReportStatus(out, path, load, InconsistentVehicleMeaning());
         return false;
     }
     out << "OK " << path << ' ' << vehicle->TypeName << '\n';

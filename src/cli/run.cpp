@@ -3,14 +3,10 @@
 // summary that were asked for.
 #include "run.h"
 
-#include "ai_driver.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -38,30 +34,21 @@ TRunOutcome Failure(int status, const std::string& error) {
     return outcome;
 }
 
-// The reason a file could not be created, in words.
-std::string CreateError(const char* what, const std::string& path) {
-    const int reason = errno;
-    return std::string("cannot create ") + what + " \"" + path +
-           "\": " + (reason != 0 ? std::strerror(reason) : "the file cannot be opened");
-}
-
 // One failed Load, in the validator's form: the file, the lines read, the loader's status and
 // what it means.
 std::string LoadFailure(const std::string& path, const TLoadReport& report) {
     if (report.Result == TLoadResult::InputError)
         return report.Message;
-    return path + ": line " + std::to_string(LineCount) + ": status " +
-           std::to_string(ConversionError) + ": " + report.Message;
+    return path + ": line " + std::to_string(report.Load.LinesRead) + ": status " +
+           std::to_string(report.Load.Status) + ": " + report.Message;
 }
 
-// The bench goes on without its log and says so; a headless run, whose log is its record, does
-// not, so that part of the bench's message is left out.
-std::string WithoutGoingOn(std::string message) {
-    const std::string goingOn = " The bench runs without a log.";
-    if (message.size() >= goingOn.size() &&
-        message.compare(message.size() - goingOn.size(), goingOn.size(), goingOn) == 0)
-        message.erase(message.size() - goingOn.size());
-    return message;
+// The bench log's failure: its creation, or the first write that failed and when.
+std::string BenchLogFailure(const TBench& bench) {
+    std::string text = DescribeFileError(*bench.LogError);
+    if (bench.LogError->Action == "write")
+        text += " at " + FormatRealAuto(0, bench.LogErrorAt) + " s";
+    return text;
 }
 
 } // namespace
@@ -78,7 +65,8 @@ std::vector<std::string> SampleConsistFiles() {
     return {};
 }
 
-void TProgressBar::Show(double simTime, double timeLimit, double leadingX, double speedKmh) {
+void TProgressBar::Show(double simTime, double timeLimit, double leadingX, double stopPointX,
+                        double speedKmh) {
     const double now = WallSeconds();
     if (LastShown < 0.0)
         WallStart = now;
@@ -89,7 +77,7 @@ void TProgressBar::Show(double simTime, double timeLimit, double leadingX, doubl
 
     // The larger of the time used and the way to the stop point; a position that is no number
     // counts as no way at all.
-    const double way = leadingX > 0.0 ? leadingX / TrackStopPointX : 0.0;
+    const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
     const double share = std::min(std::max(simTime / timeLimit, way), 1.0);
     const int filled = static_cast<int>(share * ProgressBarWidth);
     char line[160];
@@ -115,12 +103,13 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
                        std::ofstream& json, TProgressBar* progress) {
     // Everything the loader, the model and the driver draw comes from this seed on.
     SetRandomSeed(settings.Seed);
-    DriverLogEnabled = settings.DriverLog;
 
     TBench bench;
+    bench.DriverLogEnabled = settings.DriverLog;
     bench.FormCreate(settings.LogPath);
+    // The bench would go on without its log; a headless run, whose log is its record, does not.
     if (!bench.LogOpen())
-        return Failure(RunFailed, WithoutGoingOn(bench.LogError));
+        return Failure(RunFailed, BenchLogFailure(bench));
 
     TRunOutcome outcome;
     outcome.Description = {{}, settings.FlagsText, settings.Seed, settings.Manual};
@@ -131,52 +120,53 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
             return Failure(RunBadOptions, "--flags: " + report.Message);
         if (report.Result != TLoadResult::Loaded)
             return Failure(RunFailed, LoadFailure(file, report));
-        typeNames.push_back(bench.Consist[typeNames.size()]->TypeName);
+        typeNames.push_back(report.TypeName);
     }
 
     bench.Start();
-    if (!bench.Driver->LogError.empty())
-        return Failure(RunFailed, bench.Driver->LogError);
+    if (const std::optional<TFileError>& driverLogError = bench.DriverLogError())
+        return Failure(RunFailed, DescribeFileError(*driverLogError));
     if (!settings.Manual)
         bench.AIButton();
 
     TCsvLog csv;
     if (!settings.CsvPath.empty() && !csv.Open(settings.CsvPath, bench.VehicleCounter))
-        return Failure(RunFailed, csv.Error);
+        return Failure(RunFailed, DescribeFileError(csv.Error));
 
+    const TBenchReadings& readings = bench.Readings;
+    const TTrack& track = bench.Track();
     TRunRecorder recorder;
-    recorder.Begin(bench);
-    TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit));
+    recorder.Begin(readings, track);
+    TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
     while (!stop) {
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
-        recorder.AfterTick(bench);
+        recorder.AfterTick(readings);
         if (!settings.CsvPath.empty())
-            csv.WriteRow(bench);
-        const double speedKmh = SignedSpeedKmhNow(*bench.Consist[0]);
+            csv.WriteRow(readings);
         if (progress)
-            progress->Show(bench.SimTime, settings.SecondsLimit, bench.Positions[0].X, speedKmh);
-        // The front of the consist is the leading vehicle's end 1.
-        const double frontX = bench.Positions[0].X + bench.Consist[0]->Dim.L / 2.0;
-        stop = stopRules.AfterTick(bench.Driver->CurrentOrder(), frontX, std::fabs(speedKmh));
+            progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
+                           track.StopPointX(), readings.Front().SpeedKmh);
+        stop = stopRules.AfterTick(readings);
     }
     if (progress)
         progress->Clear();
 
-    outcome.Summary = recorder.Summary(bench);
+    outcome.Summary = recorder.Summary(readings);
     outcome.Summary.StopReason = *stop;
     bench.Close();
 
-    if (!bench.LogError.empty())
-        return Failure(RunFailed, bench.LogError);
+    if (bench.LogError)
+        return Failure(RunFailed, BenchLogFailure(bench));
     if (!settings.CsvPath.empty() && !csv.Close())
-        return Failure(RunFailed, csv.Error + " \"" + settings.CsvPath + "\"");
+        return Failure(RunFailed, DescribeFileError(csv.Error));
     if (json.is_open()) {
         json << SummaryJson(outcome.Summary, outcome.Description).dump(2) << '\n';
         json.close();
         if (!json)
-            return Failure(RunFailed, "writing the JSON file \"" + settings.JsonPath + "\" failed");
+            return Failure(RunFailed,
+                           DescribeFileError({"write", "the JSON file", settings.JsonPath, {}}));
     }
     return outcome;
 }
@@ -204,7 +194,8 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
         errno = 0;
         json.open(settings.JsonPath, std::ios::out | std::ios::binary | std::ios::trunc);
         if (!json.is_open())
-            return Failure(RunFailed, CreateError("the JSON file", settings.JsonPath));
+            return Failure(RunFailed, DescribeFileError(FileErrorNow("create", "the JSON file",
+                                                                     settings.JsonPath)));
     }
     TRunOutcome outcome = RunConsist(settings, files, json, progress);
     if (outcome.ExitStatus != RunDone && !settings.JsonPath.empty()) {

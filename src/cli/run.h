@@ -59,7 +59,8 @@ public:
     explicit TProgressBar(std::ostream& out) : Out(out) {}
 
     // The run's share done is the larger of the time used and the way to the stop point.
-    void Show(double simTime, double timeLimit, double leadingX, double speedKmh);
+    void Show(double simTime, double timeLimit, double leadingX, double stopPointX,
+              double speedKmh);
     // Removes the line.
     void Clear();
 

@@ -1,10 +1,9 @@
-// The figures of a headless run, gathered tick by tick from the bench, and the rules that end
-// the run.
+// The figures of a headless run, gathered tick by tick from the bench's readings, and the rules
+// that end the run.
 #pragma once
 
 #include "bench.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -18,34 +17,31 @@ enum class TStopReason : std::uint8_t {
 // The words for a stop reason in the summary and in the JSON object.
 const char* StopReasonText(TStopReason reason);
 
-// The end of the test track: the point where the track's last speed command asks for a stop.
-constexpr double TrackStopPointX = 3600.0; // m
-// Below this speed the consist counts as standing (the test track's own standstill test).
-constexpr double StandingSpeedKmh = 0.01; // km/h
-// A consist standing beyond the stop point this long is done.
+// A consist standing beyond the track's stop point this long is done.
 constexpr double StandingAtTheEndSeconds = 10.0; // s
 
 // Decides after each tick whether the run is over, counting ticks so that the time limit does
 // not depend on the rounding of the accumulated clock.
 class TStopRules {
 public:
-    // tickLimit: the number of ticks after which the run ends at the latest (at least 1).
-    explicit TStopRules(std::int64_t tickLimit);
+    // tickLimit: the number of ticks after which the run ends at the latest (at least 1); the
+    // track tells where it asks for a stop and what counts as standing.
+    TStopRules(std::int64_t tickLimit, const TTrack& track);
 
     // The ticks that a limit of the given simulated seconds allows: the first tick count whose
     // time reaches the limit.
     static std::int64_t TicksFor(double seconds);
 
-    // Called once after every tick with the driver's current order, the position of the front
-    // of the consist (m, the leading vehicle's end 1) and the leading vehicle's speed (km/h).
-    // The first rule that holds ends the run: the order list is done (the current order is
-    // Wait_for_orders after there have been orders), the consist has stood with its front
-    // beyond the stop point for StandingAtTheEndSeconds, or the tick limit is reached.
-    std::optional<TStopReason> AfterTick(std::uint8_t currentOrder, double frontX,
-                                         double leadingSpeedKmh);
+    // Called once after every tick with its readings. The first rule that holds ends the run:
+    // the order list is done (the driver's current order is Wait_for_orders after there have
+    // been orders), the consist has stood with its front beyond the stop point for
+    // StandingAtTheEndSeconds, or the tick limit is reached.
+    std::optional<TStopReason> AfterTick(const TBenchReadings& readings);
 
 private:
     std::int64_t TickLimit;
+    double StopPointX;       // m
+    double StandingSpeedKmh; // km/h
     std::int64_t Ticks = 0;
     std::int64_t StandingTicks = 0; // consecutive ticks standing beyond the stop point
     bool HadOrders = false;
@@ -60,6 +56,7 @@ struct TRunSummary {
     std::optional<double> TimeTo60Seconds;  // s, first time at 60 km/h or more
     std::optional<double> TimeTo100Seconds; // s, first time at 100 km/h or more
     double StopPositionM = 0.0;             // m, X of the leading vehicle at the end
+    double StopPointX = 0.0;                // m, where the track asks for a stop
     bool Standing = false;                  // the leading vehicle ended at rest
     double EnergyKWh = 0.0;                 // kWh, traction energy of the leading vehicle
     double PeakCouplerForceN = 0.0;         // N, largest force of any coupler or buffer pair
@@ -70,21 +67,22 @@ struct TRunSummary {
     TStopReason StopReason = TStopReason::TimeLimit;
 };
 
-// Watches the bench through a run. Call Begin once after Start, then AfterTick after every
-// tick.
+// Watches the bench's readings through a run. Call Begin once after Start, then AfterTick
+// after every tick.
 class TRunRecorder {
 public:
-    // Takes the state the run starts from: the leading vehicle's place, the protections, the
-    // damage and the couplings as Load left them.
-    void Begin(const TBench& bench);
+    // Takes the place the run starts from, and the track's stop point and standstill speed.
+    void Begin(const TBenchReadings& readings, const TTrack& track);
 
-    // Takes this tick's speeds, distance, coupler forces, protections, wheel slip and damage.
-    void AfterTick(const TBench& bench);
+    // Takes this tick's speeds, distance, coupler forces and events.
+    void AfterTick(const TBenchReadings& readings);
 
-    // The figures so far; the caller adds the stop reason.
-    TRunSummary Summary(const TBench& bench) const;
+    // The figures so far, ending with the readings given; the caller adds the stop reason.
+    TRunSummary Summary(const TBenchReadings& readings) const;
 
 private:
+    double StopPointX = 0.0;       // m
+    double StandingSpeedKmh = 0.0; // km/h
     double PeakCouplerForce = 0.0;
     double LastLeadingX = 0.0;
     double Distance = 0.0;
@@ -96,12 +94,4 @@ private:
     std::int32_t Derailments = 0;
     std::int32_t CouplerBreaks = 0;
     std::int64_t Ticks = 0;
-    // Per slot, what the last tick left: to count rising edges.
-    std::array<bool, TBench::SlotCount> WasTripped{};
-    std::array<bool, TBench::SlotCount> WasDerailed{};
-    std::array<bool, TBench::SlotCount> WasCoupledBehind{};
 };
-
-// The speed of a vehicle at the end of the tick, km/h, signed: negative while it moves toward
-// -X. (The vehicle's SpeedKmh is the one its force step found at the start of the tick.)
-double SignedSpeedKmhNow(const TMoverParameters& vehicle);

@@ -13,42 +13,34 @@ namespace {
 // One column of the leading vehicle's and the driver's part of a CSV row.
 struct TCsvColumn {
     const char* Name;
-    double (*Value)(const TBench& bench);
+    double (*Value)(const TBenchReadings& r);
 };
 
-const TMoverParameters& Leading(const TBench& bench) {
-    return *bench.Consist[0];
-}
-
-// The driver exists from Start on, and rows are written only after Start.
-const TController& DriverOf(const TBench& bench) {
-    return *bench.Driver;
-}
-
 const TCsvColumn LeadingColumns[] = {
-    {"time_s", [](const TBench& b) { return b.SimTime; }},
-    {"x_m", [](const TBench& b) { return b.Positions[0].X; }},
-    {"speed_kmh", [](const TBench& b) { return SignedSpeedKmhNow(Leading(b)); }},
-    {"acceleration_ms2", [](const TBench& b) { return Leading(b).Acceleration; }},
-    {"traction_force_n", [](const TBench& b) { return Leading(b).TractionForce; }},
-    {"brake_force_n", [](const TBench& b) { return Leading(b).BrakeForce; }},
-    {"coupler_force_n", [](const TBench& b) { return b.ForceStepCouplerForces[0][2]; }},
-    {"main_reservoir_mpa", [](const TBench& b) { return Leading(b).MainReservoirPress; }},
-    {"pipe_mpa", [](const TBench& b) { return Leading(b).PipePress; }},
-    {"brake_cylinder_mpa", [](const TBench& b) { return Leading(b).BrakePress; }},
-    {"motor_current_a", [](const TBench& b) { return Leading(b).MotorCurrent; }},
-    {"total_current_a", [](const TBench& b) { return Leading(b).TotalCurrent; }},
-    {"mcp", [](const TBench& b) { return static_cast<double>(Leading(b).MCP); }},
-    {"scp", [](const TBench& b) { return static_cast<double>(Leading(b).SCP); }},
-    {"mcap", [](const TBench& b) { return static_cast<double>(Leading(b).MCAP); }},
-    {"scap", [](const TBench& b) { return static_cast<double>(Leading(b).SCAP); }},
-    {"bcp", [](const TBench& b) { return static_cast<double>(Leading(b).BCP); }},
-    {"lbp", [](const TBench& b) { return static_cast<double>(Leading(b).LBP); }},
-    {"mains", [](const TBench& b) { return Leading(b).Mains ? 1.0 : 0.0; }},
-    {"order", [](const TBench& b) { return static_cast<double>(DriverOf(b).CurrentOrder()); }},
-    {"order_index", [](const TBench& b) { return static_cast<double>(DriverOf(b).OrderIndex); }},
-    {"vel_desired_kmh", [](const TBench& b) { return DriverOf(b).VelDesired; }},
-    {"acc_desired_ms2", [](const TBench& b) { return DriverOf(b).AccDesired; }},
+    {"time_s", [](const TBenchReadings& r) { return r.SimTime; }},
+    {"x_m", [](const TBenchReadings& r) { return r.Front().X; }},
+    {"speed_kmh", [](const TBenchReadings& r) { return r.Front().SpeedKmh; }},
+    {"acceleration_ms2", [](const TBenchReadings& r) { return r.Leading.Acceleration; }},
+    {"traction_force_n", [](const TBenchReadings& r) { return r.Front().Traction.TractionForce; }},
+    {"brake_force_n", [](const TBenchReadings& r) { return r.Leading.BrakeForce; }},
+    {"coupler_force_n", [](const TBenchReadings& r) { return r.Front().CouplerForce[2]; }},
+    {"main_reservoir_mpa", [](const TBenchReadings& r) { return r.Leading.MainReservoirPress; }},
+    {"pipe_mpa", [](const TBenchReadings& r) { return r.Front().PipePress; }},
+    {"brake_cylinder_mpa", [](const TBenchReadings& r) { return r.Front().BrakePress; }},
+    {"motor_current_a", [](const TBenchReadings& r) { return r.Front().Traction.MotorCurrent; }},
+    {"total_current_a", [](const TBenchReadings& r) { return r.Front().Traction.TotalCurrent; }},
+    {"mcp", [](const TBenchReadings& r) { return static_cast<double>(r.Front().Traction.MCP); }},
+    {"scp", [](const TBenchReadings& r) { return static_cast<double>(r.Front().Traction.SCP); }},
+    {"mcap", [](const TBenchReadings& r) { return static_cast<double>(r.Front().Traction.MCAP); }},
+    {"scap", [](const TBenchReadings& r) { return static_cast<double>(r.Front().Traction.SCAP); }},
+    {"bcp", [](const TBenchReadings& r) { return static_cast<double>(r.Leading.BCP); }},
+    {"lbp", [](const TBenchReadings& r) { return static_cast<double>(r.Leading.LBP); }},
+    {"mains", [](const TBenchReadings& r) { return r.Leading.Mains ? 1.0 : 0.0; }},
+    {"order", [](const TBenchReadings& r) { return static_cast<double>(r.Driver.Order); }},
+    {"order_index",
+     [](const TBenchReadings& r) { return static_cast<double>(r.Driver.OrderIndex); }},
+    {"vel_desired_kmh", [](const TBenchReadings& r) { return r.Driver.VelDesired; }},
+    {"acc_desired_ms2", [](const TBenchReadings& r) { return r.Driver.AccDesired; }},
 };
 
 // Appends a real in its shortest exact form ("0.02", "3", "-1.5e-05").
@@ -83,11 +75,13 @@ std::string TimeToText(const std::optional<double>& seconds) {
     return seconds ? Fixed(*seconds, 2) + " s" : "not reached";
 }
 
-std::string StopPointText(double x) {
-    const double beyond = x - TrackStopPointX;
+std::string StopPointText(double x, double stopPointX) {
+    std::string point;
+    AppendNumber(point, stopPointX);
+    const double beyond = x - stopPointX;
     if (beyond >= 0.0)
-        return Fixed(beyond, 2) + " m beyond the stop point at 3600 m";
-    return Fixed(-beyond, 2) + " m short of the stop point at 3600 m";
+        return Fixed(beyond, 2) + " m beyond the stop point at " + point + " m";
+    return Fixed(-beyond, 2) + " m short of the stop point at " + point + " m";
 }
 
 } // namespace
@@ -108,31 +102,30 @@ std::string CsvHeader(int lastSlot) {
 
 bool TCsvLog::Open(const std::string& path, int lastSlot) {
     LastSlot = lastSlot;
+    Path = path;
     errno = 0;
     File.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!File.is_open()) {
-        const int reason = errno;
-        Error = "cannot create the CSV file \"" + path +
-                "\": " + (reason != 0 ? std::strerror(reason) : "the file cannot be opened");
+        Error = FileErrorNow("create", "the CSV file", path);
         return false;
     }
     File << CsvHeader(lastSlot) << '\n';
     return true;
 }
 
-void TCsvLog::WriteRow(const TBench& bench) {
+void TCsvLog::WriteRow(const TBenchReadings& readings) {
     Row.clear();
     for (const TCsvColumn& column : LeadingColumns) {
         if (!Row.empty())
             Row += ',';
-        AppendNumber(Row, column.Value(bench));
+        AppendNumber(Row, column.Value(readings));
     }
     for (int k = 1; k <= LastSlot; ++k) {
-        const auto slot = static_cast<std::size_t>(k);
+        const TVehicleReadings& vehicle = readings.Vehicles[static_cast<std::size_t>(k)];
         Row += ',';
-        AppendNumber(Row, bench.Positions[slot].X);
+        AppendNumber(Row, vehicle.X);
         Row += ',';
-        AppendNumber(Row, SignedSpeedKmhNow(*bench.Consist[slot]));
+        AppendNumber(Row, vehicle.SpeedKmh);
     }
     Row += '\n';
     File << Row;
@@ -141,7 +134,7 @@ void TCsvLog::WriteRow(const TBench& bench) {
 bool TCsvLog::Close() {
     File.close();
     if (!File) {
-        Error = "writing the CSV file failed";
+        Error = TFileError{"write", "the CSV file", Path, {}};
         return false;
     }
     return true;
@@ -165,7 +158,8 @@ std::string SummaryText(const TRunSummary& s, const TRunDescription& run) {
     line("top speed", Fixed(s.TopSpeedKmh, 2) + " km/h");
     line("time to 60 km/h", TimeToText(s.TimeTo60Seconds));
     line("time to 100 km/h", TimeToText(s.TimeTo100Seconds));
-    line("stopped at", Fixed(s.StopPositionM, 2) + " m, " + StopPointText(s.StopPositionM) +
+    line("stopped at", Fixed(s.StopPositionM, 2) + " m, " +
+                           StopPointText(s.StopPositionM, s.StopPointX) +
                            (s.Standing ? ", standing" : ", still moving"));
     line("energy drawn", Fixed(s.EnergyKWh, 2) + " kWh");
     line("peak coupler force", Fixed(s.PeakCouplerForceN / 1000.0, 1) + " kN");
@@ -188,7 +182,7 @@ nlohmann::ordered_json SummaryJson(const TRunSummary& s, const TRunDescription& 
     json["time_to_60_s"] = optional(s.TimeTo60Seconds);
     json["time_to_100_s"] = optional(s.TimeTo100Seconds);
     json["stop_position_m"] = s.StopPositionM;
-    json["distance_to_stop_point_m"] = s.StopPositionM - TrackStopPointX;
+    json["distance_to_stop_point_m"] = s.StopPositionM - s.StopPointX;
     json["standing"] = s.Standing;
     json["energy_kwh"] = s.EnergyKWh;
     json["peak_coupler_force_kn"] = s.PeakCouplerForceN / 1000.0;

@@ -19,16 +19,16 @@ public:
     // Creates the file with its header row for a consist whose last slot is lastSlot. False,
     // with the reason in Error, when the file cannot be created.
     bool Open(const std::string& path, int lastSlot);
-    // The row of the tick that just ran; leadingEnd2ForceN is the force on the leading
-    // vehicle's end 2 in that tick.
-    void WriteRow(const TBench& bench);
+    // The row of the tick whose readings are given.
+    void WriteRow(const TBenchReadings& readings);
     // Closes the file; false, with the reason in Error, when a write failed.
     bool Close();
 
-    std::string Error;
+    TFileError Error;
 
 private:
     std::ofstream File;
+    std::string Path;
     std::string Row; // reused from row to row
     int LastSlot = 0;
 };

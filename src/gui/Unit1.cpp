@@ -335,13 +335,23 @@ void TForm1::ShowTimerState() {
         Timer1->stop();
 }
 
+QString TForm1::BenchLogMessage() const {
+    const TFileError& error = *Bench.LogError;
+    if (error.Action == "write")
+        return QStringLiteral("Writing the bench log failed at %1 s; later lines may be missing.")
+            .arg(QString::fromStdString(FormatRealAuto(0, Bench.LogErrorAt)));
+    std::string sentence = DescribeFileError(error);
+    sentence.front() = 'C';
+    return QString::fromStdString(sentence) + QStringLiteral(". The bench runs without a log.");
+}
+
 void TForm1::ShowLogError() {
-    if (LogErrorShown || Bench.LogError.empty())
+    if (LogErrorShown || !Bench.LogError)
         return;
     LogErrorShown = true;
     // Queued, so that the window is on the screen before the message covers it, and so that a
     // modal message opens between ticks, never inside one.
-    QTimer::singleShot(0, this, [this] { ShowMessage(QString::fromStdString(Bench.LogError)); });
+    QTimer::singleShot(0, this, [this] { ShowMessage(BenchLogMessage()); });
 }
 
 void TForm1::EndRun() {

@@ -183,13 +183,14 @@ private:
     void CreateButtons();
     void CreateOtherControls();
     void CreateLabels();
-    QString ChooseWithOpenDialog(); // OpenDialog1 at the previous choice; empty after Cancel
-    void ShowLabels();              // copies the bench's label texts and Label41's visibility
-    void ShowControlStates();       // copies the bench's enabled states to the widgets
-    void ShowCheckMark();           // copies CheckBox1's check mark without raising its action
-    void ShowTimerState();          // runs Timer1 exactly while the bench's timer is on
-    void ShowLogError();            // the bench log's failure, once, from the event loop
-    void EndRun();                  // Close of the bench, once, whichever way the window closes
+    QString ChooseWithOpenDialog();  // OpenDialog1 at the previous choice; empty after Cancel
+    void ShowLabels();               // copies the bench's label texts and Label41's visibility
+    void ShowControlStates();        // copies the bench's enabled states to the widgets
+    void ShowCheckMark();            // copies CheckBox1's check mark without raising its action
+    void ShowTimerState();           // runs Timer1 exactly while the bench's timer is on
+    QString BenchLogMessage() const; // the bench log's failure in the operator's words
+    void ShowLogError();             // the bench log's failure, once, from the event loop
+    void EndRun();                   // Close of the bench, once, whichever way the window closes
 
     QString PreviousChoice;     // the file chosen last, where OpenDialog1 starts
     bool LogErrorShown = false; // the bench log's failure has been shown to the operator

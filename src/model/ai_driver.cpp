@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-bool DriverLogEnabled = false;
 
 namespace {
 
@@ -103,9 +100,26 @@ void TController::Create(const TPosition& LocInitial, const TOrientation& RotIni
     OrderedHeading = 0;
     TroubleCount = 0;
     LogPeriod = 1.0;
-    LogError.clear();
-    if (DriverLogEnabled && v != nullptr)
+    LogError.reset();
+    if (LogEnabled && v != nullptr)
         OpenLog();
+}
+
+void CreateTestTrainDriver(TController& driver, TTrainSlot& train, TVehicleSlot* slot,
+                           const TPosition& place, const TOrientation& orientation) {
+    train = std::make_unique<TTrainParameters>();
+    train->Create(TestTrainName, TestTrainVmax);
+    driver.Create(place, orientation, false, slot, &train, true);
+}
+
+void OrderTestRun(TController& driver, double velOrdered) {
+    driver.PutOrder(OrderCode::Prepare_engine);
+    driver.NextOrder();
+    driver.PutOrder(OrderCode::Obey_train);
+    driver.NextOrder();
+    driver.PutOrder(OrderCode::Engine_off);
+    driver.FirstOrder();
+    driver.SetVelocity(velOrdered, 120.0);
 }
 
 void TController::SetVelocity(double NewVel, double NewVelAtPoint) {
@@ -215,9 +229,10 @@ void TController::OpenLog() {
     if (DriverLog.is_open())
         DriverLog.close();
     const std::string path = VehicleName + ".dat";
+    errno = 0;
     DriverLog.open(path, std::ios::binary | std::ios::trunc);
     if (!DriverLog.is_open()) {
-        LogError = "cannot create the driver log " + path + ": " + std::strerror(errno);
+        LogError = FileErrorNow("create", "the driver log", path);
         return;
     }
     DriverLog << LogHeader << LogLineEnd;
@@ -243,7 +258,7 @@ void TController::LogStep(const TMoverParameters& v, double dt) {
                 FormatLogReal(command.CVal1) + " " + FormatLogReal(command.CVal2) + LogLineEnd;
         DriverLog << line;
         if (!DriverLog) {
-            LogError = "cannot write the driver log " + VehicleName + ".dat";
+            LogError = FileErrorNow("write", "the driver log", VehicleName + ".dat");
             DriverLog.close();
         }
     }
@@ -252,7 +267,7 @@ void TController::LogStep(const TMoverParameters& v, double dt) {
 }
 
 void TController::CloseLog() {
-    if (DriverLogEnabled)
+    if (DriverLog.is_open())
         DriverLog.close();
 }
 
@@ -268,7 +283,7 @@ bool TController::UpdateDriver(double dt) {
     TMoverParameters* v = DrivenVehicle();
     if (v == nullptr)
         return false; // an empty slot: nothing to log or drive
-    if (DriverLogEnabled)
+    if (LogEnabled)
         LogStep(*v, dt);
     if (!AutoDrive)
         return false;

@@ -8,10 +8,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
-
-// The program-wide switch of the driver log; off unless a build or a test turns it on.
-extern bool DriverLogEnabled;
 
 // Order codes of the driver's order list.
 namespace OrderCode {
@@ -37,6 +35,22 @@ TDriverMargins DriverMargins(std::uint8_t order, std::uint8_t category);
 // forward). Returns Dir when the step was made and 0 when it was refused or the slot is empty;
 // any other Dir is returned unchanged without touching the vehicle.
 std::int32_t StepReverser(std::int32_t Dir, TVehicleSlot* VehicleRef);
+
+class TController;
+
+// The name and top speed of the train record the bench hands its driver.
+constexpr const char* TestTrainName = "Testowy Express";
+constexpr double TestTrainVmax = 100.0; // km/h
+
+// Creates the test train's record and a passive, lively driver on the vehicle held in slot, at
+// the given place, as the bench does at Start.
+void CreateTestTrainDriver(TController& driver, TTrainSlot& train, TVehicleSlot* slot,
+                           const TPosition& place, const TOrientation& orientation);
+
+// The order list of a test run, as "AI" gives it to a driver whose engine is off: prepare the
+// engine, obey the train, then switch the engine off; velOrdered km/h to begin with and 120 km/h
+// at the (not yet given) speed point.
+void OrderTestRun(TController& driver, double velOrdered);
 
 class TController {
 public:
@@ -74,6 +88,7 @@ public:
     std::uint8_t OrderIndex = 0;               // index of the current order, 0..16
 
     // --- log file (Create, the log step, CloseLog) ---------------------------------------------
+    bool LogEnabled = false; // keep the log; a setting, read by Create and every tick
     std::ofstream DriverLog; // VehicleName + ".dat" in the current directory, CR LF line ends
     std::string VehicleName; // the driven vehicle's Name, copied by Create
 
@@ -85,11 +100,11 @@ public:
     std::int32_t TroubleCount = 0;   // overload-relay resets and wheel-slip passes
 
     // --- log failure (Create, the log step) ----------------------------------------------------
-    std::string LogError; // why the log could not be created or written; empty when fine
+    std::optional<TFileError> LogError; // why the log could not be created or written
 
     // Takes over the vehicle held in VehicleRef with the train record held in TrainRef. With
     // AI the driver is in control, unless the vehicle has no occupied cab. Tells the consist
-    // which cab is occupied and, when DriverLogEnabled, creates the log with its header.
+    // which cab is occupied and, when LogEnabled, creates the log with its header.
     void Create(const TPosition& LocInitial, const TOrientation& RotInitial, bool AI,
                 TVehicleSlot* VehicleRef, TTrainSlot* TrainRef, bool InitAggressive);
 
@@ -107,7 +122,7 @@ public:
     void PutOrder(std::uint8_t Code);
     std::uint8_t CurrentOrder() const;
 
-    // Closes the log (only when DriverLogEnabled).
+    // Closes the log.
     void CloseLog();
 
     // Turns the command in the vehicle's slot into the current order and empties the slot's

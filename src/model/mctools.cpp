@@ -1,9 +1,11 @@
 // Shared helpers: numeric, flag and chance tests, the random generator, text parsing.
 #include "mctools.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -593,4 +595,20 @@ std::string TTextFile::ReadToken() {
         Advance();
     }
     return token;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File errors.
+
+TFileError FileErrorNow(const std::string& action, const std::string& file,
+                        const std::string& path) {
+    const int reason = errno;
+    return {action, file, path, reason != 0 ? std::strerror(reason) : std::string()};
+}
+
+std::string DescribeFileError(const TFileError& error) {
+    std::string text = "cannot " + error.Action + " " + error.File + " \"" + error.Path + "\"";
+    if (!error.Reason.empty())
+        text += ": " + error.Reason;
+    return text;
 }

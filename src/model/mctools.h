@@ -166,3 +166,22 @@ private:
     std::size_t End = 0; // first position not belonging to the file (end-of-file mark or size)
     std::int32_t CurrentLine = 1;
 };
+
+// ---------------------------------------------------------------------------------------------
+// A file that could not be created or written, recorded where it happened; each front end puts
+// it into its own words.
+struct TFileError {
+    std::string Action; // what was being done: "create" or "write"
+    std::string File;   // which file, in words: "the bench log", "the driver log"
+    std::string Path;   // the path as it was used
+    std::string Reason; // the system's reason; empty when it gave none
+};
+
+// The error of the action on the file at path, with the reason errno holds now (none when
+// errno is 0).
+TFileError FileErrorNow(const std::string& action, const std::string& file,
+                        const std::string& path);
+
+// One plain sentence without a final stop: cannot create the bench log "log.dat": Permission
+// denied.
+std::string DescribeFileError(const TFileError& error);

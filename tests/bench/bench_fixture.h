@@ -115,8 +115,10 @@ public:
         return report.Result == TLoadResult::Loaded;
     }
 
-    TMoverParameters& Vehicle(int slot) { return *Bench.Consist[static_cast<std::size_t>(slot)]; }
-    TPosition& Position(int slot) { return Bench.Positions[static_cast<std::size_t>(slot)]; }
+    TMoverParameters& Vehicle(int slot) { return *Bench.Consist[slot]; }
+    TPosition& Position(int slot) {
+        return Bench.Consist.Positions[static_cast<std::size_t>(slot)];
+    }
 
     // Moves the whole consist along the track so that the leading vehicle stands at x, keeping
     // the gaps: the bench's positions and the places the vehicles hold alike.

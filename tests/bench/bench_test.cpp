@@ -54,8 +54,8 @@ TEST_F(BenchTest, FormCreateSetsUpAnEmptyBench) {
     Bench.SimTime = 12.5;
     Bench.EnergyKWh = 3.0;
     Bench.TimerOn = true;
-    Bench.Positions[7].X = -40.0;
-    Bench.Orientations[3].Rz = 1.0;
+    Bench.Consist.Positions[7].X = -40.0;
+    Bench.Consist.Orientations[3].Rz = 1.0;
     Bench.Consist[2] = std::make_unique<TMoverParameters>();
 
     Bench.FormCreate(LogPath());
@@ -81,12 +81,12 @@ TEST_F(BenchTest, FormCreateSetsUpAnEmptyBench) {
 
     for (int slot = 0; slot < TBench::SlotCount; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
-        EXPECT_EQ(Bench.Positions[index].X, 0.0) << "slot " << slot;
-        EXPECT_EQ(Bench.Positions[index].Y, 0.0) << "slot " << slot;
-        EXPECT_EQ(Bench.Positions[index].Z, 0.0) << "slot " << slot;
-        EXPECT_EQ(Bench.Orientations[index].Rx, 0.0) << "slot " << slot;
-        EXPECT_EQ(Bench.Orientations[index].Ry, 0.0) << "slot " << slot;
-        EXPECT_EQ(Bench.Orientations[index].Rz, 0.0) << "slot " << slot;
+        EXPECT_EQ(Bench.Consist.Positions[index].X, 0.0) << "slot " << slot;
+        EXPECT_EQ(Bench.Consist.Positions[index].Y, 0.0) << "slot " << slot;
+        EXPECT_EQ(Bench.Consist.Positions[index].Z, 0.0) << "slot " << slot;
+        EXPECT_EQ(Bench.Consist.Orientations[index].Rx, 0.0) << "slot " << slot;
+        EXPECT_EQ(Bench.Consist.Orientations[index].Ry, 0.0) << "slot " << slot;
+        EXPECT_EQ(Bench.Consist.Orientations[index].Rz, 0.0) << "slot " << slot;
     }
 
     EXPECT_EQ(Bench.TrackGeometry.Radius, 0.0);
@@ -102,7 +102,7 @@ TEST_F(BenchTest, FormCreateSetsUpAnEmptyBench) {
     EXPECT_EQ(Bench.SupplyLine.Voltage, 3000.0);
 
     ExpectControls(Bench.Controls, EmptyBenchControls);
-    EXPECT_TRUE(Bench.LogError.empty()) << Bench.LogError;
+    EXPECT_FALSE(Bench.LogError.has_value()) << DescribeFileError(*Bench.LogError);
 }
 
 TEST_F(BenchTest, FormCreateCreatesTheLogEmpty) {
@@ -276,9 +276,11 @@ TEST_P(UnusableLogTest, BenchRunsWithoutALogAndSaysWhy) {
     bench.FormCreate(logPath);
 
     EXPECT_FALSE(bench.LogOpen());
-    EXPECT_NE(bench.LogError.find("Cannot create the bench log"), std::string::npos)
-        << bench.LogError;
-    EXPECT_NE(bench.LogError.find(logPath), std::string::npos) << bench.LogError;
+    ASSERT_TRUE(bench.LogError.has_value());
+    EXPECT_EQ(bench.LogError->Action, "create");
+    EXPECT_EQ(bench.LogError->File, "the bench log");
+    EXPECT_EQ(bench.LogError->Path, logPath);
+    EXPECT_FALSE(bench.LogError->Reason.empty()) << "the system says why";
     // The rest of the bench is set up as usual and runs to its end.
     ASSERT_NE(bench.Consist[0], nullptr);
     EXPECT_EQ(bench.SupplyLine.Voltage, 3000.0);

@@ -12,9 +12,10 @@ namespace {
 
 // A started bench whose leading vehicle is a series-motor locomotive with a wagon behind it.
 struct TDriverBench : TTestBench {
-    TDriverBench() {
+    explicit TDriverBench(bool driverLog = false) {
         EXPECT_TRUE(Join("loco", SeriesMotorLocomotiveChk));
         EXPECT_TRUE(Join("wagon", WagonChk()));
+        Bench.DriverLogEnabled = driverLog;
         EXPECT_TRUE(Bench.Start());
     }
 
@@ -149,27 +150,12 @@ TEST(DriverOnBench, RefreshShowsTheDriversTargetsAndOrder) {
 }
 
 // Turns the driver log on and runs in a directory of its own; both are restored at the end.
-class TDriverLogInDirectory {
-public:
-    explicit TDriverLogInDirectory(const std::string& directory)
-        : InDirectory(directory), PreviousSwitch(DriverLogEnabled) {
-        DriverLogEnabled = true;
-    }
-    ~TDriverLogInDirectory() { DriverLogEnabled = PreviousSwitch; }
-    TDriverLogInDirectory(const TDriverLogInDirectory&) = delete;
-    TDriverLogInDirectory& operator=(const TDriverLogInDirectory&) = delete;
-
-private:
-    TInDirectory InDirectory;
-    bool PreviousSwitch;
-};
-
 TEST(DriverOnBench, CloseClosesTheDriverLogAndFreesTheDriver) {
     const TTempDir logDirectory;
-    const TDriverLogInDirectory driverLog(logDirectory.Dir());
+    const TInDirectory driverLogDirectory(logDirectory.Dir());
     const std::string driverLogPath = logDirectory.Dir() + "lokomotywa.dat";
     {
-        TDriverBench t;
+        TDriverBench t(true);
         ASSERT_TRUE(std::filesystem::exists(driverLogPath));
         // Five seconds standing: a log line about every second.
         for (int tick = 0; tick < 260; ++tick)
@@ -199,10 +185,11 @@ TEST(DriverOnBench, CloseClosesTheDriverLogAndFreesTheDriver) {
 
 TEST(DriverOnBench, BenchEndedWithoutCloseStillCompletesBothLogs) {
     const TTempDir logDirectory;
-    const TDriverLogInDirectory driverLog(logDirectory.Dir());
+    const TInDirectory driverLogDirectory(logDirectory.Dir());
     const std::string benchLogPath = logDirectory.Dir() + "bench.dat";
     {
         TBench bench;
+        bench.DriverLogEnabled = true;
         bench.FormCreate(benchLogPath);
         ASSERT_EQ(bench.Load(logDirectory.Write("loco.chk", SeriesMotorLocomotiveChk), "3").Result,
                   TLoadResult::Loaded);

@@ -337,8 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"LogCannotBeCreated",
                      {"DIR/good.chk", "--log", "DIR/missing/log.dat"},
                      RunFailed,
-                     "Cannot create the bench log \"DIR/missing/log.dat\": No such file or "
-                     "directory."},
+                     "cannot create the bench log \"DIR/missing/log.dat\": No such file or "
+                     "directory"},
         TFailureCase{"CsvCannotBeCreated",
                      {"DIR/good.chk", "--csv", "DIR/missing/run.csv"},
                      RunFailed,

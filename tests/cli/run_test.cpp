@@ -39,13 +39,18 @@ struct TTickState {
     double SpeedKmh;
 };
 
-// The tick (1-based) on which the rules end the run, with the reason; 0 when they do not.
+// The tick (1-based) on which the rules end the run on the test track, with the reason; 0 when
+// they do not. X is the front of the consist.
 std::pair<int, std::optional<TStopReason>> EndOf(const std::vector<TTickState>& ticks,
                                                  std::int64_t tickLimit) {
-    TStopRules rules(tickLimit);
+    TStopRules rules(tickLimit, TTestTrack());
+    TBenchReadings readings;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const TTickState& t = ticks[i];
-        if (const auto reason = rules.AfterTick(t.Order, t.X, t.SpeedKmh))
+        readings.Driver.Order = t.Order;
+        readings.Leading.FrontX = t.X;
+        readings.Vehicles[0].SpeedKmh = t.SpeedKmh;
+        if (const auto reason = rules.AfterTick(readings))
             return {static_cast<int>(i + 1), reason};
     }
     return {0, std::nullopt};
@@ -109,8 +114,6 @@ struct TSampleBench {
         EXPECT_TRUE(Bench.Start());
     }
 
-    TMoverParameters& Vehicle(int slot) { return *Bench.Consist[static_cast<std::size_t>(slot)]; }
-
     TTempDir Dir;
     TBench Bench;
 };
@@ -121,22 +124,23 @@ TEST(RunRecorder, PeakCouplerForceIsTheLargestOfEveryForceStep) {
     TSampleBench t;
     t.Bench.AIButton();
     TRunRecorder recorder;
-    recorder.Begin(t.Bench);
+    recorder.Begin(t.Bench.Readings, t.Bench.Track());
     std::vector<std::string> expected;
     double largest = 0.0;
     // 40 s: brakes released, then the first 15 s of traction.
     for (int tick = 0; tick < 2000; ++tick) {
         t.Bench.Tick(false);
-        recorder.AfterTick(t.Bench);
-        expected.push_back(FormatLogReal(t.Bench.ForceStepCouplerForces[0][2]));
+        recorder.AfterTick(t.Bench.Readings);
+        expected.push_back(FormatLogReal(t.Bench.Consist.ForceStepCouplerForces[0][2]));
         for (int k = 0; k <= t.Bench.VehicleCounter; ++k)
             for (int end = 1; end <= 2; ++end)
                 largest = std::max(
                     largest,
-                    std::fabs(t.Bench.ForceStepCouplerForces[static_cast<std::size_t>(k)][end]));
+                    std::fabs(
+                        t.Bench.Consist.ForceStepCouplerForces[static_cast<std::size_t>(k)][end]));
     }
     EXPECT_GT(largest, 10000.0) << "the train should pull on its couplers";
-    EXPECT_EQ(recorder.Summary(t.Bench).PeakCouplerForceN, largest);
+    EXPECT_EQ(recorder.Summary(t.Bench.Readings).PeakCouplerForceN, largest);
     t.Bench.Close();
 
     const std::string log = FileBytes(t.Dir.Dir() + "log.dat");
@@ -146,33 +150,28 @@ TEST(RunRecorder, PeakCouplerForceIsTheLargestOfEveryForceStep) {
     }
 }
 
-// The figures count events once, on their rising edges, from the state the tick leaves.
-TEST(RunRecorder, CountsTripsDerailmentsBreaksAndSlipOnce) {
-    TSampleBench t;
+// The figures add up the events of every tick and follow the leading vehicle's place and speed.
+TEST(RunRecorder, AddsUpTheEventsAndFollowsTheLeadingVehicle) {
+    TBenchReadings r;
+    r.LastSlot = 2;
+    r.Vehicles[0].X = 0.0;
     TRunRecorder recorder;
-    recorder.Begin(t.Bench);
-    const auto tick = [&](double simTime, double x, double velocity) {
-        t.Bench.SimTime = simTime;
-        t.Bench.Positions[0].X = x;
-        t.Vehicle(0).Velocity = velocity;
-        recorder.AfterTick(t.Bench);
+    recorder.Begin(r, TTestTrack());
+    const auto tick = [&](double simTime, double x, double speedKmh, TTickEvents events) {
+        r.SimTime = simTime;
+        r.Vehicles[0].X = x;
+        r.Vehicles[0].SpeedKmh = speedKmh;
+        r.Events = events;
+        recorder.AfterTick(r);
     };
 
-    tick(1.0, 10.0, 10.0);
-    t.Vehicle(0).OverloadTripped = true;
-    t.Vehicle(2).WheelSlip = true;
-    tick(2.0, 30.0, 17.0); // 61.2 km/h
-    tick(3.0, 50.0, 20.0);
-    t.Vehicle(0).OverloadTripped = false;
-    t.Vehicle(2).WheelSlip = false;
-    t.Vehicle(1).DmgFlag |= 128;
-    t.Vehicle(1).Couplers[2].CouplerFlag = 0;
-    tick(4.0, 40.0, -5.0); // back by 10 m
-    t.Vehicle(0).OverloadTripped = true;
-    t.Vehicle(2).DmgFlag |= 128 | 8;
-    tick(5.0, 45.0, 1.0);
+    tick(1.0, 10.0, 36.0, {});
+    tick(2.0, 30.0, 61.2, {1, 0, 0, true});
+    tick(3.0, 50.0, 72.0, {0, 0, 0, true});
+    tick(4.0, 40.0, -18.0, {0, 1, 1, false}); // back by 10 m
+    tick(5.0, 45.0, 3.6, {1, 1, 0, false});
 
-    const TRunSummary s = recorder.Summary(t.Bench);
+    const TRunSummary s = recorder.Summary(r);
     EXPECT_EQ(s.Ticks, 5);
     EXPECT_DOUBLE_EQ(s.DistanceM, 10.0 + 20.0 + 20.0 + 10.0 + 5.0);
     EXPECT_DOUBLE_EQ(s.TopSpeedKmh, 72.0);
@@ -183,6 +182,7 @@ TEST(RunRecorder, CountsTripsDerailmentsBreaksAndSlipOnce) {
     EXPECT_EQ(s.Derailments, 2);
     EXPECT_EQ(s.CouplerBreaks, 1);
     EXPECT_EQ(s.StopPositionM, 45.0);
+    EXPECT_EQ(s.StopPointX, 3600.0);
     EXPECT_FALSE(s.Standing);
 }
 
@@ -205,6 +205,7 @@ TRunSummary ExampleSummary() {
     s.TopSpeedKmh = 101.5;
     s.TimeTo60Seconds = 62.5;
     s.StopPositionM = 3605.25;
+    s.StopPointX = 3600.0;
     s.Standing = true;
     s.EnergyKWh = 55.5;
     s.PeakCouplerForceN = 123456.0;

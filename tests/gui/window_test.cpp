@@ -342,7 +342,7 @@ void WindowTest::creationMakesAnEmptyLog() {
     QVERIFY(log.exists());
     QCOMPARE(log.size(), qint64(0));
     QVERIFY(form.Bench.LogOpen());
-    QVERIFY(form.Bench.LogError.empty());
+    QVERIFY(!form.Bench.LogError.has_value());
     QVERIFY(form.Bench.Consist[0] != nullptr);
 }
 
@@ -394,7 +394,7 @@ void WindowTest::closeButtonEndsTheRunAndClosesTheWindow() {
     QVERIFY(form.Bench.Closed);
     QVERIFY(!form.Timer1->isActive());
     QVERIFY(!form.Bench.LogOpen());
-    for (const TVehicleSlot& slot : form.Bench.Consist)
+    for (const TVehicleSlot& slot : form.Bench.Consist.Vehicles)
         QVERIFY(slot == nullptr);
     QVERIFY(!form.isVisible());
 }

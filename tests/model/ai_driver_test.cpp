@@ -82,9 +82,11 @@ TPosition PointAhead(double distance) {
 // A driver in control of the leading vehicle of a consist, under a train record of 200 km/h
 // that stays out of the way unless a test lowers it.
 struct TDrivenTrain {
-    explicit TDrivenTrain(const std::string& leader = Locomotive, bool aggressive = false) {
+    explicit TDrivenTrain(const std::string& leader = Locomotive, bool aggressive = false,
+                          bool driverLog = false) {
         Consist.Add(leader);
         Train->Create("Testowy Express", 200.0);
+        Driver.LogEnabled = driverLog;
         Driver.Create(Loco().Loc, Loco().Rot, true, Consist.Slot(0), &Train, aggressive);
     }
 
@@ -1071,18 +1073,14 @@ TEST(DriverChangeDirection, StepReverserReportsTheStep) {
 
 namespace {
 
-// Runs a test in a fresh temporary current directory with the driver log switched on, and
-// restores both afterwards.
+// Runs a test in a fresh temporary current directory, where drivers write their logs, and
+// restores the current directory afterwards.
 class TLogDirectory {
 public:
     TLogDirectory() : Previous(std::filesystem::current_path()) {
         std::filesystem::current_path(Dir.Dir());
-        DriverLogEnabled = true;
     }
-    ~TLogDirectory() {
-        DriverLogEnabled = false;
-        std::filesystem::current_path(Previous);
-    }
+    ~TLogDirectory() { std::filesystem::current_path(Previous); }
     TLogDirectory(const TLogDirectory&) = delete;
     TLogDirectory& operator=(const TLogDirectory&) = delete;
 
@@ -1125,8 +1123,9 @@ TEST(DriverLog, HeaderAndDataLineByteForByte) {
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
     TController driver;
+    driver.LogEnabled = true;
     driver.Create(v.Loc, v.Rot, false, consist.Slot(0), &train, true);
-    EXPECT_TRUE(driver.LogError.empty());
+    EXPECT_FALSE(driver.LogError.has_value());
 
     v.Velocity = -1.0;
     v.Acceleration = 0.2;
@@ -1169,6 +1168,7 @@ TEST(DriverLog, LinesComeOncePastThePeriodAndTheWritingTickAddsNoTime) {
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
     TController driver;
+    driver.LogEnabled = true;
     driver.Create(v.Loc, v.Rot, false, consist.Slot(0), &train, true);
 
     // Standing: a line once more than 1 s has gathered, in steps of 0.25 s.
@@ -1201,6 +1201,7 @@ TEST(DriverLog, NonFiniteValuesKeepTheirColumns) {
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
     TController driver;
+    driver.LogEnabled = true;
     driver.Create(v.Loc, v.Rot, false, consist.Slot(0), &train, true);
     v.Velocity = std::numeric_limits<double>::quiet_NaN();
     v.Acceleration = -std::numeric_limits<double>::infinity();
@@ -1216,7 +1217,6 @@ TEST(DriverLog, NonFiniteValuesKeepTheirColumns) {
 
 TEST(DriverLog, SwitchedOffCreatesNothing) {
     const TLogDirectory dir;
-    DriverLogEnabled = false;
     TTestConsist consist;
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
@@ -1232,8 +1232,12 @@ TEST(DriverLog, SwitchedOffCreatesNothing) {
 TEST(DriverLog, UncreatableLogIsReportedAndTheDriverStillDrives) {
     const TLogDirectory dir;
     std::filesystem::create_directory(dir.Path("lokomotywa.dat")); // a directory in the way
-    TDrivenTrain t;
-    EXPECT_NE(t.Driver.LogError.find("lokomotywa.dat"), std::string::npos) << t.Driver.LogError;
+    TDrivenTrain t(Locomotive, false, true);
+    ASSERT_TRUE(t.Driver.LogError.has_value());
+    EXPECT_EQ(t.Driver.LogError->Action, "create");
+    EXPECT_EQ(t.Driver.LogError->Path, "lokomotywa.dat");
+    EXPECT_EQ(DescribeFileError(*t.Driver.LogError),
+              "cannot create the driver log \"lokomotywa.dat\": Is a directory");
     t.Drive(OrderCode::Obey_train, 60.0);
     t.Driver.LogClock = 2.0;
     t.Pass();

@@ -27,7 +27,7 @@ void ExpectOutcome(const StatusCase& c) {
     const TLoadOutcome outcome = LoadChkText(c.text);
     EXPECT_EQ(outcome.Loaded, c.loaded) << c.what;
     EXPECT_EQ(outcome.Status, c.status) << c.what;
-    EXPECT_EQ(outcome.Lines, c.lines) << c.what;
+    EXPECT_EQ(outcome.LinesRead, c.lines) << c.what;
 }
 
 } // namespace
@@ -36,7 +36,7 @@ TEST(Loader, SmallestFileLoadsWithDefaultsKept) {
     const TLoadOutcome outcome = LoadChkText(Minimal);
     ASSERT_TRUE(outcome.Loaded);
     EXPECT_EQ(outcome.Status, 0);
-    EXPECT_EQ(outcome.Lines, 2);
+    EXPECT_EQ(outcome.LinesRead, 2);
     const TMoverParameters& v = *outcome.Vehicle;
     EXPECT_NEAR(v.Vmax, 80.0 / 3.6, 1e-12);
     EXPECT_EQ(v.Mass, 40000.0);
@@ -193,7 +193,7 @@ TEST(Loader, SeveralMarkersOnOneLineAreAllRead) {
     const TLoadOutcome outcome =
         LoadChkText("Dimensions: Param. Category=train M=40000 Vmax=80 L=14 H=4 W=3\n");
     ASSERT_TRUE(outcome.Loaded);
-    EXPECT_EQ(outcome.Lines, 1);
+    EXPECT_EQ(outcome.LinesRead, 1);
     EXPECT_EQ(outcome.Vehicle->Dim.W, 3.0);
 }
 
@@ -365,7 +365,7 @@ TEST(LoaderTables, BrakePositionTableRowsInAnyOrder) {
                   "Wheels: D=1 Tw=1.435 Axle=2'2' Ad=1\n");
     ASSERT_TRUE(outcome.Loaded) << outcome.Status;
     const TMoverParameters& v = *outcome.Vehicle;
-    EXPECT_EQ(outcome.Lines, 4); // table rows are not counted
+    EXPECT_EQ(outcome.LinesRead, 4); // table rows are not counted
     EXPECT_EQ(v.BCPN, 2);
     EXPECT_EQ(v.BDelay[1], 3.0);
     EXPECT_EQ(v.BDelay[4], 40.0);
@@ -396,7 +396,7 @@ TEST(LoaderTables, BrakeTableRowWithoutPositionFailsTheLoad) {
         LoadChkText(Minimal + "Cntrl. BrakeSystem=Pneumatic BCPN=1\n-1 0.55 -1 4\npos 0.5 -1 1\n");
     EXPECT_FALSE(outcome.Loaded);
     EXPECT_EQ(outcome.Status, 1);
-    EXPECT_EQ(outcome.Lines, 3);
+    EXPECT_EQ(outcome.LinesRead, 3);
 }
 
 TEST(LoaderTables, ControllerTablesThatDoNotFitAreRejected) {
@@ -447,7 +447,7 @@ TEST(LoaderTables, MotorTableWithAndWithoutAutomaticRelay) {
         EXPECT_EQ(v.MotorParam[0].AutoSwitch, 0);
         EXPECT_EQ(v.MotorParam[1].EmfSatCurrent, 500.0);
         // The rest of the last row's line is read by the main loop as a line of its own.
-        EXPECT_EQ(plain.Lines, 7);
+        EXPECT_EQ(plain.LinesRead, 7);
         EXPECT_EQ(v.AxleCount, 4);
     }
     {
@@ -495,15 +495,14 @@ TEST(LoaderTables, RowsAtTheEndOfTheFileReadAsZero) {
 }
 
 TEST(LoaderTables, TableTokenThatIsNotANumberRaisesTheInputError) {
-    try {
-        LoadChkText(Minimal + "RList: Size=1\n0 10 1 4\n1 five 1 4\n");
-        FAIL() << "the input error was not raised";
-    } catch (const TChkInputError& error) {
-        EXPECT_EQ(error.Line, 5);
-        EXPECT_EQ(error.Token, "five");
-        EXPECT_NE(error.FileName.find("test.chk"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("line 5"), std::string::npos);
-    }
+    const TLoadOutcome outcome = LoadChkText(Minimal + "RList: Size=1\n0 10 1 4\n1 five 1 4\n");
+    ASSERT_TRUE(outcome.InputError.has_value()) << "the input error was not raised";
+    EXPECT_FALSE(outcome.Loaded);
+    const TChkInputError& error = *outcome.InputError;
+    EXPECT_EQ(error.Line, 5);
+    EXPECT_EQ(error.Token, "five");
+    EXPECT_NE(error.FileName.find("test.chk"), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("line 5"), std::string::npos);
 }
 
 TEST(LoaderStatus, EveryCodeHasAPlainMeaning) {

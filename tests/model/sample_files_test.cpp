@@ -1,6 +1,7 @@
 // Smoke test of the sample characteristics files: every file in the sample directory loads
 // and prepares as the bench loads it, and each known file carries its public figures.
 #include "chk_fixture.h"
+#include "consist.h"
 #include "mover.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,19 @@ namespace {
 // The names of the sample files that must be there.
 const std::set<std::string> ExpectedSamples = {"e499", "shunter", "coach_bm238", "wagon_eaos"};
 
-struct TLoadedSample {
+struct TLoadedSample : TVehicleLoad {
     std::unique_ptr<TMoverParameters> Vehicle;
-    bool Loaded = false;
-    std::int32_t Status = 0;
-    std::int32_t Lines = 0;
-    bool Prepared = false;
 };
 
-// Creates and loads a sample as the bench loads its leading vehicle, then prepares it with
-// charged brakes; loadKind is the load the vehicle is created with.
+// Loads and prepares a sample as the bench loads its leading vehicle; loadKind is the load the
+// vehicle is created with.
 TLoadedSample LoadSample(const std::string& typeName, const std::string& loadKind = "") {
     TLoadedSample sample;
     sample.Vehicle = std::make_unique<TMoverParameters>();
-    sample.Vehicle->Create(TPosition{}, TOrientation{}, 0.0, typeName, "lokomotywa", 0, loadKind,
-                           1);
-    sample.Loaded = sample.Vehicle->LoadChkFile(SampleVehicleDir());
-    sample.Status = ConversionError;
-    sample.Lines = LineCount;
-    if (sample.Loaded)
-        sample.Prepared = sample.Vehicle->PrepareVehicle(true);
+    TVehicleLoadOptions options;
+    options.LoadKind = loadKind;
+    static_cast<TVehicleLoad&>(sample) =
+        LoadVehicleFile(*sample.Vehicle, SampleVehicleDir() + typeName + ".chk", 0, options);
     return sample;
 }
 
@@ -51,7 +45,7 @@ TEST(SampleFiles, EverySampleLoadsAndPrepares) {
         const TLoadedSample sample = LoadSample(typeName);
         EXPECT_TRUE(sample.Loaded);
         EXPECT_EQ(sample.Status, 0)
-            << "after line " << sample.Lines << ": " << LoadStatusMeaning(sample.Status);
+            << "after line " << sample.LinesRead << ": " << LoadStatusMeaning(sample.Status);
         EXPECT_TRUE(sample.Prepared);
     }
     for (const std::string& name : ExpectedSamples)

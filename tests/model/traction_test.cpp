@@ -56,7 +56,7 @@ std::unique_ptr<TMoverParameters> RunningLoco(const TLocoText& text = TLocoText{
     if (!outcome.Loaded)
         throw std::runtime_error("test locomotive does not load: status " +
                                  std::to_string(outcome.Status) + " after line " +
-                                 std::to_string(outcome.Lines));
+                                 std::to_string(outcome.LinesRead));
     TMoverParameters& v = *outcome.Vehicle;
     v.Mains = true;
     v.ReverserPos = 1;

@@ -1,0 +1,72 @@
+// The track the bench runs its consist on: what lies under the train at a position, which
+// speed commands the leading vehicle is handed where, and where the track asks for a stop.
+// The built-in test track is one such track; others plug in through the same interface.
+#pragma once
+
+#include "mover.h"
+
+#include <array>
+#include <cstddef>
+
+// One "SetVelocity" command for the leading vehicle's command slot.
+struct TSpeedCommand {
+    double VelOrdered = 0.0; // km/h, the speed ordered from now on; negative: no limit
+    double VelAtPoint = 0.0; // km/h, the speed to have at Location; negative: no limit
+    TPosition Location;      // m, the point the command refers to
+};
+
+// The commands a track hands out in one tick, in the order they are to be stored.
+struct TSpeedCommands {
+    static constexpr std::size_t Capacity = 4;
+    std::array<TSpeedCommand, Capacity> Items{};
+    std::size_t Count = 0;
+
+    void Add(const TSpeedCommand& command) {
+        if (Count < Capacity)
+            Items[Count++] = command;
+    }
+};
+
+// What a track sees of the train after the tick's move when it decides on its commands.
+struct TTrainOnTrack {
+    TPosition Leading;             // m, the leading vehicle's place
+    double LeadingSpeedKmh = 0.0;  // km/h, absolute, as its force step found it
+    bool DriverObeysTrain = false; // the driver's current order is to obey the train
+};
+
+class TTrack {
+public:
+    virtual ~TTrack() = default;
+
+    // The records under the train before the first tick.
+    virtual void Reset(TTrackGeometry& geometry, TTrackCondition& condition,
+                       TSupplyLine& supply) const = 0;
+    // Before the vehicles move: brings the records up to the leading vehicle's position x (m),
+    // the end of the last tick. A track may leave a record as it was.
+    virtual void Survey(double x, TTrackGeometry& geometry, TTrackCondition& condition,
+                        TSupplyLine& supply) const = 0;
+    // After the vehicles have moved: the speed commands for the leading vehicle.
+    virtual TSpeedCommands CommandsFor(const TTrainOnTrack& train) const = 0;
+
+    // m, where the track's last command asks the train to stop.
+    virtual double StopPointX() const = 0;
+    // km/h: below this speed the train counts as standing.
+    virtual double StandingSpeedKmh() const = 0;
+};
+
+// The bench's built-in test track: level, straight but for a curve profile set from the
+// leading vehicle's position and shared by the whole consist, standard gauge, friction 0.35, a
+// 3000 V line; 60 km/h for the first 500 m, then free running up to a stop at 3600 m.
+class TTestTrack final : public TTrack {
+public:
+    void Reset(TTrackGeometry& geometry, TTrackCondition& condition,
+               TSupplyLine& supply) const override;
+    void Survey(double x, TTrackGeometry& geometry, TTrackCondition& condition,
+                TSupplyLine& supply) const override;
+    TSpeedCommands CommandsFor(const TTrainOnTrack& train) const override;
+    double StopPointX() const override { return StopX; }
+    double StandingSpeedKmh() const override { return StandingKmh; }
+
+    static constexpr double StopX = 3600.0;     // m
+    static constexpr double StandingKmh = 0.01; // km/h
+};
