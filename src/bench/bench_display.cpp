@@ -51,7 +51,7 @@ void TBench::RefreshDisplay() {
     }
 
     Labels.Label4 = R(leading.X) + " m";
-    Labels.Label5 = R(leading.SpeedometerKmh) + " km/h";
+    Labels.Label5 = R(SpeedometerKmh(leading)) + " km/h";
     Labels.Label6 = R(front.Acceleration) + " m/ss";
     Labels.Label9 = R(front.BrakeForce / 1000.0) + " kN";
     Labels.Label10 = R(front.MainReservoirPress) + " MPa";
@@ -64,13 +64,13 @@ void TBench::RefreshDisplay() {
     Labels.Label19 = leading.WheelSlip ? "Poslizg!" : " ";
     Labels.Label22 = R(r.Vehicles[1].X) + " m";
     if (second) {
-        Labels.Label23 = R(r.Vehicles[1].SpeedometerKmh) + " km/h";
+        Labels.Label23 = R(SpeedometerKmh(r.Vehicles[1])) + " km/h";
         Labels.Label24 = R(front.GapBehind) + " m";
     }
     Labels.Label25 = R(front.WheelRevs) + " 1/s";
     Labels.Label28 = R(r.Vehicles[2].X) + " m";
     if (r.LastSlot >= 2)
-        Labels.Label29 = R(r.Vehicles[2].SpeedometerKmh) + " km/h";
+        Labels.Label29 = R(SpeedometerKmh(r.Vehicles[2])) + " km/h";
     Labels.Label30 = R(front.dpLocalValve / dt) + " MPa/s";
     Labels.Label31 = R(front.dpBrake / dt) + " MPa/s";
     Labels.Label32 = R(front.dpMainValve / dt) + " MPa/s";
@@ -79,7 +79,7 @@ void TBench::RefreshDisplay() {
         Labels.Label34 = R(last.PipePress) + " MPa";
     Labels.Label35 = R(r.Vehicles[3].X) + " m";
     if (second) {
-        Labels.Label36 = R(last.SpeedometerKmh) + " km/h";
+        Labels.Label36 = R(SpeedometerKmh(last)) + " km/h";
         Labels.Label37 = R(last.CouplerForce[1] / 1000.0) + " kN";
         Labels.Label38 = R(last.BrakePress) + " MPa";
     }

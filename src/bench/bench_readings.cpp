@@ -26,27 +26,29 @@ void TBench::TakeReadings(bool countEvents) {
         const TMoverParameters& v = *Consist[k];
         const auto slot = static_cast<std::size_t>(k);
         TVehicleReadings& now = Readings.Vehicles[slot];
-        const TVehicleReadings before = now;
+        const bool wasTripped = now.OverloadTripped;
+        const bool wasDerailed = now.Derailed;
+        const bool wasCoupledBehind = now.CoupledBehind;
 
         now.X = Consist.Positions[slot].X;
         now.SpeedKmh = v.Velocity * KmhPerMs;
-        now.SpeedometerKmh = v.SignedSpeedKmh();
+        now.ForceStepSpeedKmh = v.SpeedKmh;
         now.PipePress = v.PipePress;
         now.BrakePress = v.BrakePress;
         now.CouplerForce = Consist.ForceStepCouplerForces[slot];
         now.Traction = TractionOf(v);
         now.OverloadTripped = v.OverloadTripped;
-        now.Derailed = HasFlags(v.DmgFlag, DamageBit::Derailed);
+        now.Derailed = (v.DmgFlag & DamageBit::Derailed) != 0;
         now.WheelSlip = v.WheelSlip;
         now.CoupledBehind = k < VehicleCounter && v.Couplers[2].CouplerFlag != 0;
 
         if (!countEvents)
             continue;
         events.WheelSlip = events.WheelSlip || now.WheelSlip;
-        events.OverloadTrips += now.OverloadTripped && !before.OverloadTripped ? 1 : 0;
-        events.Derailments += now.Derailed && !before.Derailed ? 1 : 0;
+        events.OverloadTrips += now.OverloadTripped && !wasTripped ? 1 : 0;
+        events.Derailments += now.Derailed && !wasDerailed ? 1 : 0;
         // A coupling breaks when the link behind a vehicle loses all its connections.
-        events.CouplerBreaks += before.CoupledBehind && !now.CoupledBehind ? 1 : 0;
+        events.CouplerBreaks += wasCoupledBehind && !now.CoupledBehind ? 1 : 0;
     }
     Readings.Events = events;
 

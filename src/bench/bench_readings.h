@@ -24,12 +24,11 @@ struct TTractionReadings {
 
 // One vehicle of the consist at the end of the tick.
 struct TVehicleReadings {
-    double X = 0.0;              // m, the slot's place on the track after the tick's move
-    double SpeedKmh = 0.0;       // km/h, signed (negative toward -X), at the end of the tick
-    double SpeedometerKmh = 0.0; // km/h, signed: the force step's speed with the sign of the
-                                 // motion, as the vehicle's speedometer shows it
-    double PipePress = 0.0;      // MPa, brake pipe
-    double BrakePress = 0.0;     // MPa, brake cylinders
+    double X = 0.0;                 // m, the slot's place on the track after the tick's move
+    double SpeedKmh = 0.0;          // km/h, signed (negative toward -X), at the end of the tick
+    double ForceStepSpeedKmh = 0.0; // km/h, absolute, as the tick's force step found it
+    double PipePress = 0.0;         // MPa, brake pipe
+    double BrakePress = 0.0;        // MPa, brake cylinders
     TIndexedArray<double, 1, 2> CouplerForce{}; // N, per end, of the tick's force step
     TTractionReadings Traction;
     bool OverloadTripped = false; // the overload relay is open
@@ -81,6 +80,12 @@ struct TTickEvents {
     std::int32_t CouplerBreaks = 0; // links behind a vehicle that lost every connection
     bool WheelSlip = false;         // some vehicle's wheels slipped during the tick
 };
+
+// The speed a vehicle's speedometer shows, km/h: the force step's speed with the sign of the
+// motion at the end of the tick.
+inline double SpeedometerKmh(const TVehicleReadings& vehicle) {
+    return SignOf(vehicle.SpeedKmh) * vehicle.ForceStepSpeedKmh;
+}
 
 struct TBenchReadings {
     double SimTime = 0.0;      // s, simulated time after the tick

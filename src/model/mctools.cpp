@@ -14,26 +14,6 @@
 std::int32_t ConversionError = 0;
 std::int32_t LineCount = 0;
 
-double MaxOf(double a, double b) {
-    return a > b ? a : b;
-}
-
-double MinOf(double a, double b) {
-    return a < b ? a : b;
-}
-
-std::int32_t SignOf(double x) {
-    if (x > 0.0)
-        return 1;
-    if (x < 0.0)
-        return -1;
-    return 0;
-}
-
-bool HasFlags(std::uint8_t flags, std::int32_t mask) {
-    return (flags & mask) == mask;
-}
-
 bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
     if (delta > 0 && (flags & delta) == 0) {
         flags = static_cast<std::uint8_t>(flags + delta);

@@ -39,12 +39,26 @@ private:
 
 constexpr double Pi = 3.14159265358979323846;
 
-double MaxOf(double a, double b);
-double MinOf(double a, double b);
-std::int32_t SignOf(double x); // 1, -1, or 0 for zero (either sign)
+// Defined here, inline: the force and motion steps call them many times per vehicle and tick.
+inline double MaxOf(double a, double b) {
+    return a > b ? a : b;
+}
+inline double MinOf(double a, double b) {
+    return a < b ? a : b;
+}
+// 1, -1, or 0 for zero (either sign) and for NaN.
+inline std::int32_t SignOf(double x) {
+    if (x > 0.0)
+        return 1;
+    if (x < 0.0)
+        return -1;
+    return 0;
+}
 
 // True when every bit of mask is set in flags.
-bool HasFlags(std::uint8_t flags, std::int32_t mask);
+inline bool HasFlags(std::uint8_t flags, std::int32_t mask) {
+    return (flags & mask) == mask;
+}
 
 // Sets (delta > 0) or clears (delta < 0) the bits of |delta| all at once, and only when the whole
 // group is in the opposite state; true when flags changed. Callers act on the transition only.
