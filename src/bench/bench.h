@@ -107,6 +107,10 @@ public:
     // caller reads no labels) and one line of the bench log.
     void Tick(bool refreshDisplay = true);
 
+    // Loads the file as a Load into the leading slot would, into a vehicle of its own that is
+    // let go afterwards: what a validator reports.
+    static TVehicleLoad LoadOnItsOwn(const std::string& path);
+
     // The coupling flags of an edit-box text: a decimal integer with an optional sign, of
     // which the low 8 bits count (256 gives 0, -1 gives 255). False when it is no integer.
     static bool ParseCouplingFlags(const std::string& text, std::uint8_t& flags);

@@ -1,9 +1,7 @@
 // The headless validator of characteristics files.
 #include "check.h"
 
-#include "consist.h"
-
-#include <memory>
+#include "bench.h"
 
 namespace {
 
@@ -16,9 +14,7 @@ void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad
 } // namespace
 
 bool CheckChkFile(const std::string& path, std::ostream& out) {
-    // Loaded as the bench loads its leading vehicle.
-    auto vehicle = std::make_unique<TMoverParameters>();
-    const TVehicleLoad load = LoadVehicleFile(*vehicle, path, 0);
+    const TVehicleLoad load = TBench::LoadOnItsOwn(path);
     if (load.InputError) {
         out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
             << "' is not a number\n";
@@ -32,7 +28,7 @@ bool CheckChkFile(const std::string& path, std::ostream& out) {
         ReportStatus(out, path, load, InconsistentVehicleMeaning());
         return false;
     }
-    out << "OK " << path << ' ' << vehicle->TypeName << '\n';
+    out << "OK " << path << ' ' << load.TypeName << '\n';
     return true;
 }
 

@@ -11,6 +11,7 @@ TVehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& path,
                    slot == 0 ? LeadingVehicleName : std::to_string(slot), options.LoadAmount,
                    options.LoadKind, slot == 0 ? LeadingCabSide : 0);
     TVehicleLoad load;
+    load.TypeName = vehicle.TypeName;
     try {
         load.Loaded = vehicle.LoadChkFile(parts.Directory);
     } catch (const TChkInputError& error) {

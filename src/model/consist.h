@@ -17,6 +17,7 @@ constexpr std::int32_t LeadingCabSide = 1;
 
 // What became of loading one characteristics file into a vehicle.
 struct TVehicleLoad {
+    std::string TypeName;                     // the type the vehicle was created as
     bool Loaded = false;                      // LoadChkFile read the whole file
     bool Prepared = false;                    // PrepareVehicle found it consistent (if run)
     std::int32_t Status = 0;                  // ConversionError after the load
