@@ -98,9 +98,9 @@ struct TPosition {
 };
 
 struct TOrientation {
-    double Rx = 0.0; // stored and handed on, not used by the model
-    double Ry = 0.0;
-    double Rz = 0.0;
+    double Rx = 0.0; // rotation about X; stored and handed on, not used by the model
+    double Ry = 0.0; // rotation about Y, as Rx
+    double Rz = 0.0; // rotation about Z, as Rx
 };
 
 struct TDimension {
@@ -130,10 +130,10 @@ struct TTrackCondition {
 
 // The traction supply line. Only Voltage is read; the other reals are carried unchanged.
 struct TSupplyLine {
-    double Voltage = 0.0; // V
-    double Reserved1 = 0.0;
-    double Reserved2 = 0.0;
-    double Reserved3 = 0.0;
+    double Voltage = 0.0;   // V
+    double Reserved1 = 0.0; // carried, never read
+    double Reserved2 = 0.0; // carried, never read (Create sets -1)
+    double Reserved3 = 0.0; // carried, never read
 };
 
 // A named command, copied by value.
@@ -150,10 +150,10 @@ struct TCommand {
 
 // One power source. Of the kind-dependent fields only those of SourceType are meaningful.
 struct TPowerParameters {
-    double MaxVoltage = 0.0; // V
-    double MaxCurrent = 0.0; // A
-    double IntR = 0.0;       // Ω, internal resistance
-    TPowerSource SourceType = TPowerSource::NotDefined;
+    double MaxVoltage = 0.0;                            // V
+    double MaxCurrent = 0.0;                            // A
+    double IntR = 0.0;                                  // Ω, internal resistance
+    TPowerSource SourceType = TPowerSource::NotDefined; // the kind; selects the fields below
     // the 8-bit field of the kind
     TPowerType PowerType = TPowerType::NoPower;          // NotDefined
     TEngineType GeneratorEngine = TEngineType::NoEngine; // Generator
@@ -189,11 +189,11 @@ struct TResistorStep {
 
 // One secondary (field-shunt) controller step: the torque and back-EMF characteristics.
 struct TMotorParam {
-    double ForceFlux = 0.0;
-    double ForceSatCurrent = 0.0; // A
-    double EmfFlux = 0.0;
-    double EmfSatCurrent = 0.0; // A
-    std::uint8_t AutoSwitch = 0;
+    double ForceFlux = 0.0;       // N·m/A, torque per ampere once the field is saturated
+    double ForceSatCurrent = 0.0; // A, saturation current of the torque characteristic
+    double EmfFlux = 0.0;         // V per rev/s, back EMF of one motor once saturated
+    double EmfSatCurrent = 0.0;   // A, saturation current of the back EMF
+    std::uint8_t AutoSwitch = 0;  // non-zero: the automatic relay may pass this step
 };
 
 class TMoverParameters;
@@ -212,7 +212,7 @@ struct TBuffCoupl {
     double FmaxB = 0.0; // N, buffer force rating
     double DmaxC = 0.0; // m, coupler stretch beyond which a jerk is handled
     double FmaxC = 0.0; // N, coupler force rating; sets the breaking threshold
-    TCouplerType CouplerType = TCouplerType::NoCoupler;
+    TCouplerType CouplerType = TCouplerType::NoCoupler; // a mechanical link needs equal types
     std::uint8_t CouplerFlag = 0;          // 1 mechanical, 2 brake pipe, 4 control; 0 = not coupled
     TVehicleSlot* NeighbourSlot = nullptr; // holder of the neighbour; nullptr = nothing here
     double CouplerForce = 0.0;  // N, force on this vehicle from this end, positive toward +X
@@ -242,90 +242,95 @@ public:
 // One rail (or road, or water) vehicle.
 class TMoverParameters {
 public:
-    // --- identity and power sources (set by Create and the loader) -----------------------------
+    // --- identity and power sources (written by Create, then LoadChkFile) ----------------------
     std::string FileName;      // path of the characteristics file last opened
     std::uint8_t Category = 0; // 1 rail ("train"), 2 road ("auto"), 4 water ("ship")
     std::string TypeName;      // the characteristics file name without ".chk"
-    TEngineType EngineType = TEngineType::NoEngine;
-    TPowerParameters EnginePowerSource; // its MaxVoltage bounds the supply voltage
-    TPowerParameters SystemPowerSource;
-    TPowerParameters HeatingPowerSource;
-    TPowerParameters AlterHeatPowerSource;
-    TPowerParameters LightPowerSource;
-    TPowerParameters AlterLightPowerSource;
+    TEngineType EngineType = TEngineType::NoEngine; // none, Dumb or ElectricSeriesMotor
+    TPowerParameters EnginePowerSource;             // its MaxVoltage bounds the supply voltage
+    TPowerParameters SystemPowerSource;     // Internal with an engine source; not used further
+    TPowerParameters HeatingPowerSource;    // train heating; loaded, not used by the model
+    TPowerParameters AlterHeatPowerSource;  // alternative heating source, as above
+    TPowerParameters LightPowerSource;      // lighting; loaded, not used by the model
+    TPowerParameters AlterLightPowerSource; // alternative lighting source, as above
 
-    // --- general parameters, body and running gear (loader) ------------------------------------
-    double Vmax = 0.0;           // m/s, maximum speed
-    double Mass = 0.0;           // kg
-    double PWR = 0.0;            // kW, rated power; positive marks a powered vehicle
-    double HeatingP = 0.0;       // heating power demand (file unit), not used by the model
-    double LightP = 0.0;         // lighting power demand (file unit), not used by the model
-    TDimension Dim;              // m
-    double Cx = 0.0;             // air drag coefficient
-    double WheelDiameter = 0.0;  // m
-    double Tw = 0.0;             // m, gauge of the wheelsets
-    double AIM = 0.0;            // moment of inertia of an axle
-    std::string AxleArrangement; // for example "Bo'Bo'"
-    std::uint8_t PoweredAxleCount = 0;
-    std::uint8_t AxleCount = 0;
-    std::uint8_t BearingType = 0; // 0 plain bearings, 1 roller bearings
-    double Ad = 0.0;              // value of "Ad=" (file unit), not used by the model
-    double Bd = 0.0;              // value of "Bd=" (file unit), not used by the model
+    // --- general parameters, body and running gear (written by LoadChkFile) --------------------
+    // Create sets WheelDiameter to 1 m before the file is read.
+    double Vmax = 0.0;                 // m/s, maximum speed
+    double Mass = 0.0;                 // kg
+    double PWR = 0.0;                  // kW, rated power; positive marks a powered vehicle
+    double HeatingP = 0.0;             // heating power demand (file unit), not used by the model
+    double LightP = 0.0;               // lighting power demand (file unit), not used by the model
+    TDimension Dim;                    // m
+    double Cx = 0.0;                   // air drag coefficient
+    double WheelDiameter = 0.0;        // m
+    double Tw = 0.0;                   // m, gauge of the wheelsets
+    double AIM = 0.0;                  // kg·m², one axle; rim torque / AIM is taken as rev/s²
+    std::string AxleArrangement;       // for example "Bo'Bo'"
+    std::uint8_t PoweredAxleCount = 0; // from the letters of AxleArrangement (B = 2)
+    std::uint8_t AxleCount = 0;        // powered axles plus the digits of AxleArrangement
+    std::uint8_t BearingType = 0;      // 0 plain bearings, 1 roller bearings
+    double Ad = 0.0;                   // value of "Ad=" (file unit), not used by the model
+    double Bd = 0.0;                   // value of "Bd=" (file unit), not used by the model
 
-    // --- brake equipment (loader) --------------------------------------------------------------
-    std::uint8_t NBpA = 0;    // brake shoes per axle
-    std::int32_t SandCap = 0; // sand capacity (file unit)
-    TBrakeSystem BrakeSystem = TBrakeSystem::NoBrakeSystem;
-    TBrakeType BrakeType = TBrakeType::OtherBrakeType;
-    TLocalBrake LocalBrake = TLocalBrake::NoLocalBrake;
-    TIndexedArray<TBrakePosRow, -1, 10> BrakePosTable; // by train-brake controller position
-    TASBType ASBType = TASBType::NoASB;
-    double MBF = 0.0;                   // kN, maximum force of the local brake
-    double MaxBP = 0.0;                 // MPa, maximum brake cylinder pressure
-    double BrakeForceFactor = 0.0;      // 1000 · π · BCR² · BCM
+    // --- brake equipment (written by LoadChkFile) ----------------------------------------------
+    // Create sets BCM to 1 before the file is read.
+    std::uint8_t NBpA = 0;                                  // brake shoes per axle
+    std::int32_t SandCap = 0;                               // sand capacity (file unit)
+    TBrakeSystem BrakeSystem = TBrakeSystem::NoBrakeSystem; // none: no train-brake controller
+    TBrakeType BrakeType = TBrakeType::OtherBrakeType;      // Oerlikon: position -1, ×1.5 at speed
+    TLocalBrake LocalBrake = TLocalBrake::NoLocalBrake;     // the independent brake
+    TIndexedArray<TBrakePosRow, -1, 10> BrakePosTable;      // by train-brake controller position
+    TASBType ASBType = TASBType::NoASB;                     // anti-slip brake; only Manual acts
+    double MBF = 0.0;                                       // kN, maximum force of the local brake
+    double MaxBP = 0.0;                                     // MPa, maximum brake cylinder pressure
+    double BrakeForceFactor = 0.0;                          // kN/MPa, 1000 · π · BCR² · BCM
     double HiPP = 0.0;                  // MPa, brake pipe pressure with the brakes released
     double LoPP = 0.0;                  // MPa, brake pipe pressure at full service braking
     double PipePressSpan = 0.0;         // MPa, HiPP - LoPP
-    double BrakeCylVolume = 0.0;        // π · BCR² · BCD
-    double Vv = 0.0;                    // main reservoir volume
+    double BrakeCylVolume = 0.0;        // m³, π · BCR² · BCD; also the auxiliary reservoir's
+    double Vv = 0.0;                    // m³, main reservoir volume; 0 = no main reservoir
     std::int32_t BCN = 0;               // number of brake cylinders
-    double BCR = 0.0;                   // brake cylinder radius
-    double BCD = 0.0;                   // brake cylinder stroke
+    double BCR = 0.0;                   // m, brake cylinder radius
+    double BCD = 0.0;                   // m, brake cylinder stroke
     double BCM = 0.0;                   // brake rigging multiplier
     double MinCP = 0.0;                 // MPa, compressor cut-in pressure
     double MaxCP = 0.0;                 // MPa, compressor cut-out pressure
-    double CompressorSpeed = 0.0;       // compressor output rate
+    double CompressorSpeed = 0.0;       // MPa × 10 × m³ of air per s, delivered at MaxCP
     TIndexedArray<double, 1, 4> BDelay; // s, brake application and release delays
 
-    // --- controllers and traction tables (loader) ----------------------------------------------
+    // --- controllers and traction tables (written by LoadChkFile) ------------------------------
+    // Create sets TransRatio to 1 before the file is read.
     std::uint8_t BCPN = 0; // highest train-brake controller position
     std::uint8_t MCPN = 0; // highest main controller position
     std::uint8_t SCPN = 0; // highest secondary (field shunt) controller position
     TIndexedArray<TResistorStep, 0, 64> RList;   // one row per main controller relay step
     std::int32_t RListSize = 0;                  // highest valid row of RList
     TIndexedArray<TMotorParam, 0, 8> MotorParam; // one row per secondary controller step
-    std::uint8_t TransMotorTeeth = 0;
-    std::uint8_t TransWheelTeeth = 0;
-    double TransRatio = 0.0; // motor revolutions per wheel revolution
-    double Volt = 0.0;       // V, rated voltage
-    double WindingRes = 0.0; // Ω, one motor winding
-    double CircuitRes = 0.0; // Ω, the rest of the motor circuit
-    std::int32_t IminLo = 0; // A, relay step-up current, low setting
-    std::int32_t IminHi = 0; // A, high setting, not used by the model
-    std::int32_t ImaxLo = 0; // A, overload current, low setting
-    std::int32_t ImaxHi = 0; // A, high setting, not used by the model
-    double nmax = 0.0;       // rev/s, maximum motor speed
-    double IniCDelay = 0.0;  // s, delay before the first relay step
-    double SCDelay = 0.0;    // s, delay between relay steps
-    TAutoRelayType AutoRelayType = TAutoRelayType::NoAutoRelay;
+    std::uint8_t TransMotorTeeth = 0;            // teeth of the motor pinion
+    std::uint8_t TransWheelTeeth = 0;            // teeth of the wheel gear
+    double TransRatio = 0.0;                     // motor revolutions per wheel revolution
+    double Volt = 0.0;                           // V, rated voltage
+    double WindingRes = 0.0;                     // Ω, one motor winding
+    double CircuitRes = 0.0;                     // Ω, the rest of the motor circuit
+    std::int32_t IminLo = 0;                     // A, relay step-up current, low setting
+    std::int32_t IminHi = 0;                     // A, high setting, not used by the model
+    std::int32_t ImaxLo = 0;                     // A, overload current, low setting
+    std::int32_t ImaxHi = 0;                     // A, high setting, not used by the model
+    double nmax = 0.0;                           // rev/s, maximum motor speed
+    double IniCDelay = 0.0;                      // s, delay before the first relay step
+    double SCDelay = 0.0;                        // s, delay between relay steps
+    TAutoRelayType AutoRelayType = TAutoRelayType::NoAutoRelay; // Yes always on; Optional switched
     bool CoupledCtrl = false; // main and secondary controller are coupled
+    // Every type but Switch engages with the cylinder pressure; NoDynamicBrake then only cuts
+    // the motor current.
     TDynamicBrakeType DynamicBrakeType = TDynamicBrakeType::NoDynamicBrake;
-    TRVentType RVentType = TRVentType::NoVent;
-    double RVentnmax = 0.0;   // rev/s, maximum ventilator speed
+    TRVentType RVentType = TRVentType::NoVent; // ventilator: Yes always, Automatic by current
+    double RVentnmax = 0.0;                    // rev/s, maximum ventilator speed
     double RVentCutOff = 0.0; // Ω, starting resistance above which the ventilator runs
     double Ftmax = 0.0;       // N, maximum tractive force of a Dumb engine
 
-    // --- loading (loader) ----------------------------------------------------------------------
+    // --- loading (written by LoadChkFile) ------------------------------------------------------
     std::int32_t MaxLoad = 0;    // in LoadQuantity units
     std::string LoadAccepted;    // the kinds of load taken, searched by substring
     std::string LoadQuantity;    // unit of the load
@@ -333,13 +338,25 @@ public:
     double LoadSpeed = 0.0;      // loading rate, units per second
     double UnLoadSpeed = 0.0;    // unloading rate, units per second
 
-    // --- placement and couplers (Create, the bench, CoupleTo, the force and motion steps) -----
-    TPosition Loc; // location of the vehicle's centre
-    TOrientation Rot;
-    std::string Name;
+    // --- placement and couplers (Create, the bench, CoupleTo, UpdateForces, AdvanceMotion) -----
+    // Loc and Rot: Create, the bench's Load (Loc) and TakeTrackSupplyAndPlace. Couplers: Create
+    // and LoadChkFile (figures and type), CoupleTo (slot and flags), UpdateForces with
+    // CouplerForceOf (force, gap, impact mark, a forgotten or automatically coupled neighbour),
+    // HandleImpact (flags of a broken coupler) and HandleImpactsAndClearCouplerForces (forces
+    // cleared).
+    TPosition Loc;                            // location of the vehicle's centre
+    TOrientation Rot;                         // from Create or the last motion step; not used
+    std::string Name;                         // given to Create; names the automatic driver's log
     TIndexedArray<TBuffCoupl, 1, 2> Couplers; // end 1 faces +X, end 2 faces -X
 
-    // --- events, motion and forces (force and motion steps) ------------------------------------
+    // --- events, motion and forces (UpdateForces, AdvanceMotion's integration stage) -----------
+    // Forces, SpeedKmh, WheelRevs and WheelSlip: UpdateForces and what it calls (TractionForceOf
+    // and CurrentOf also set MotorPower). Velocity, Acceleration, LateralAcc, StepDistance:
+    // Create, IntegrateMotion with StopAtRest, HandleImpact and ShareMotion; BookStepDistance
+    // adds to OdometerKm and clears StepDistance. SandOn: SandSwitch and SanderStep; SandLevel:
+    // PrepareVehicle and SanderStep. EventFlag and SoundEvents: Derail, HandleImpact, the motor
+    // protections, the relays (AutoRelayStep, SeriesMotorRelayStep, ResetOverload) and
+    // SwitchMain.
     bool EventFlag = false;       // protection trip, damage, derailment, coupler break
     std::uint8_t SoundEvents = 0; // switch, contactor and relay operations
     double OdometerKm = 0.0;      // km
@@ -360,7 +377,15 @@ public:
     bool SandOn = false;          // sander running
     double SandLevel = 0.0;       // sand left, in SandCap units
 
-    // --- brake state (brake step, controls) ----------------------------------------------------
+    // --- brake state (written by BrakeStep and the brake controls) -----------------------------
+    // PrepareVehicle sets the starting air and pipe pressure; BrakeStep's updates
+    // (RefreshMainReservoirPress, UpdateCompressor, UpdateBrakeCylinder, UpdateBrakePipe) then
+    // write the pressures, the air and the valve changes, and AntiSlipBrake also raises
+    // BrakePress. BCP, LBP, BrakeState, EmergencyBrake: the brake controls and ExecuteCommand
+    // (PrepareVehicle sets LBP; HandleImpact applies the emergency brake when a coupler with the
+    // pipe breaks). DynamicBraking: RaiseBrakePress and LowerBrakePress. BrakeDelaySet is written
+    // by no function of the model and stays 0. DmgFlag: Derail, HandleImpact, CurrentOf and the
+    // SetDamage command.
     double dpBrake = 0.0;          // MPa, brake cylinder pressure change in the last step
     double dpPipe = 0.0;           // MPa, pipe pressure change from neighbours in the last step
     double dpMainValve = 0.0;      // MPa, pipe pressure change from the driver's or emergency valve
@@ -370,16 +395,21 @@ public:
     double AuxReservoirAir = 0.0;  // air in the auxiliary reservoir (MPa × 10 × volume)
     double MainReservoirAir = 0.0; // air in the main reservoir (MPa × 10 × volume)
     double MainReservoirPress = 0.0; // MPa
-    bool CompressorRunning = false;
-    std::int32_t BCP = 0;        // train-brake controller position, -1..BCPN
-    std::uint8_t LBP = 0;        // local brake position, 0..10
-    std::uint8_t BrakeState = 0; // 1 applying, 2 cut out, 4 release requested
-    bool EmergencyBrake = false;
-    std::uint8_t BrakeDelaySet = 0; // selects the pair of BDelay values in use
-    bool DynamicBraking = false;    // motors switched to dynamic braking
-    std::uint8_t DmgFlag = 0;       // 4 running gear, 8 coupler broken, 32 motor, 128 derailed
+    bool CompressorRunning = false;  // cuts in below MinCP, out above MaxCP
+    std::int32_t BCP = 0;            // train-brake controller position, -1..BCPN
+    std::uint8_t LBP = 0;            // local brake position, 0..10
+    std::uint8_t BrakeState = 0;     // 1 applying, 2 cut out, 4 release requested
+    bool EmergencyBrake = false;     // emergency valve open: the pipe vents
+    std::uint8_t BrakeDelaySet = 0;  // selects the pair of BDelay values in use
+    bool DynamicBraking = false;     // motors switched to dynamic braking
+    std::uint8_t DmgFlag = 0;        // 4 running gear, 8 coupler broken, 32 motor, 128 derailed
 
-    // --- command slot, controls and track copies (commands, controls, motion step) ------------
+    // --- command slot, controls and track copies (commands, controls, TakeTrackSupplyAndPlace) ---
+    // CommandSlot: StoreCommand, QueueInternalCommand, ExecuteQueuedCommand and LoadStep. Mains,
+    // MCP, SCP, ReverserPos: the driver controls and ExecuteCommand (Derail and the protections
+    // open Mains); CabSide: Create and ExecuteCommand. MainsTimer: counted by UpdateForces,
+    // restarted by SwitchMain and UpdateCompressor. The track and supply copies: Create, then
+    // TakeTrackSupplyAndPlace.
     TCommand CommandSlot;             // the one incoming command
     bool Mains = false;               // main switch closed
     std::uint8_t MCP = 0;             // main controller position, 0..MCPN
@@ -391,12 +421,19 @@ public:
     TTrackCondition CurrentCondition; // copy of the last condition passed to the motion step
     TSupplyLine CurrentSupply;        // the supply line as the vehicle sees it
 
-    // --- electrical state and load state (traction, relays, commands) -------------------------
-    double MotorRevs = 0.0;    // rev/s
-    double MotorCurrent = 0.0; // A, one motor branch, signed
-    double TotalCurrent = 0.0; // A, all branches
-    double MotorTorque = 0.0;
-    double WheelTorque = 0.0;
+    // --- electrical state and load state (TractionForceOf, AutoRelayStep, commands) ------------
+    // MotorRevs, MotorTorque, WheelTorque, AxleForce, TractionForce, TotalCurrent, FanRevs:
+    // TractionForceOf; MotorCurrent and OnResistors: CurrentOf; MotorVoltage: UpdateForces;
+    // IminActive, ImaxActive: LoadChkFile. MCAP, SCAP, StartDelayPending: AutoRelayStep (MCAP also
+    // MainCtrlDown); CtrlStepTimer: UpdateForces, AutoRelayStep and the controller controls.
+    // AutoRelayOn: PrepareVehicle, AutoRelayToggle, ExecuteCommand; OverloadTripped: TripOverload
+    // and ResetOverload. LoadAmount, LoadKind, LoadAction: Create, PrepareVehicle, ExecuteCommand
+    // and LoadStep; LoadTimer: CommandStep, QueueInternalCommand and LoadStep.
+    double MotorRevs = 0.0;         // rev/s
+    double MotorCurrent = 0.0;      // A, one motor branch, signed
+    double TotalCurrent = 0.0;      // A, all branches
+    double MotorTorque = 0.0;       // N·m, one motor
+    double WheelTorque = 0.0;       // N·m, one motor's torque at the wheel, × TransRatio
     double AxleForce = 0.0;         // N, per powered axle
     double TractionForce = 0.0;     // N
     std::int32_t IminActive = 0;    // A, relay step-up current in use
@@ -406,14 +443,14 @@ public:
     std::uint8_t SCAP = 0;          // secondary position in effect (MotorParam row in force)
     bool StartDelayPending = false; // the first relay step waits for IniCDelay
     double CtrlStepTimer = 0.0;     // s since the last controller or relay step
-    bool AutoRelayOn = false;
-    bool OverloadTripped = false;
-    bool OnResistors = false;    // current flows through starting resistance
-    double FanRevs = 0.0;        // rev/s, resistor ventilator
-    std::int32_t LoadAmount = 0; // in LoadQuantity units
-    std::string LoadKind;        // kind of the current load
-    std::int32_t LoadAction = 0; // +1 loading, -1 unloading, 0 none
-    double LoadTimer = 0.0;      // s accumulated for the running load step
+    bool AutoRelayOn = false;       // automatic relay switched on
+    bool OverloadTripped = false;   // overload relay open: no motor current until reset
+    bool OnResistors = false;       // current flows through starting resistance
+    double FanRevs = 0.0;           // rev/s, resistor ventilator
+    std::int32_t LoadAmount = 0;    // in LoadQuantity units
+    std::string LoadKind;           // kind of the current load
+    std::int32_t LoadAction = 0;    // +1 loading, -1 unloading, 0 none
+    double LoadTimer = 0.0;         // s accumulated for the running load step
 
     // --- construction (mover_construction.cpp) -------------------------------------------------
 
@@ -465,7 +502,7 @@ public:
     double BrakeDelay(bool applying) const;
     double BrakeDelayDivisor() const; // the delay of the present brake state, + 1
     // MainReservoirPress from MainReservoirAir; without a main reservoir (Vv <= 0) the pressure
-    // is 0 and the compressor stops. The motion step calls it before the three updates below.
+    // is 0 and the compressor stops. BrakeStep calls it before the three updates below.
     void RefreshMainReservoirPress();
     void UpdateCompressor(double dt);
     void UpdateBrakeCylinder(double dt);
@@ -502,9 +539,11 @@ public:
 
     // --- motion (mover_motion.cpp) -------------------------------------------------------------
 
-    // Integrates speed and distance, decides derailment, moves rigid groups as one, handles
-    // impacts, then runs the queued command, the relays, compressor, brakes and sander.
-    // Returns the distance moved, m, positive toward +X; clears the orientation record.
+    // One world step of the vehicle: takes the track, supply and place, integrates speed and
+    // distance (deciding derailment on the way), handles impacts and clears the coupler forces,
+    // moves rigid groups as one, then runs the queued command, the relays, the brake step and
+    // the sander. Returns the distance moved, m, positive toward +X; clears the orientation
+    // record.
     double AdvanceMotion(double dt, const TTrackGeometry& geometry,
                          const TTrackCondition& condition, const TSupplyLine& supply,
                          const TPosition& position, TOrientation& orientation);
@@ -555,6 +594,37 @@ public:
     bool BrakeRelease();
     bool ResetOverload();
     bool AutoRelayToggle();
+
+private:
+    // --- stages of the motion step (mover_motion.cpp), in the order AdvanceMotion runs them ---
+
+    // Copies the track and supply (not on a derailed vehicle, which keeps those it left) and
+    // the place; the orientation is kept in Rot and the caller's record cleared.
+    void TakeTrackSupplyAndPlace(const TTrackGeometry& geometry, const TTrackCondition& condition,
+                                 const TSupplyLine& supply, const TPosition& position,
+                                 TOrientation& orientation);
+    // Adams-Bashforth step of Acceleration (m/s²), Velocity (m/s) and StepDistance (m) from the
+    // rigid group's force and mass; sets LateralAcc and calls DecideDerailment and StopAtRest.
+    void IntegrateMotion(double dt, const TTrackGeometry& geometry,
+                         const TTrackCondition& condition);
+    // Tip-over, gauge and way tests on this step's LateralAcc; Derail acts on the first only.
+    void DecideDerailment(const TTrackCondition& condition);
+    // Stops a slow derailed vehicle, and holds one at or through standstill while its drag
+    // exceeds the pull (vOld, m/s: the speed before the step).
+    void StopAtRest(double vOld);
+    // Handles the impacts marked at either end by the force step, then clears both coupler
+    // forces for the next force step.
+    void HandleImpactsAndClearCouplerForces(double dt);
+    // Adds StepDistance to the odometer and clears it; returns it, m.
+    double BookStepDistance();
+    // Counts a running load transfer's time and runs the queued command.
+    void CommandStep(double dt);
+    // The relay automation of a series-motor vehicle; a timed step sounds the switch.
+    void SeriesMotorRelayStep();
+    // Main reservoir pressure, compressor, brake cylinder and brake pipe, in this order.
+    void BrakeStep(double dt);
+    // Uses sand while the sander runs; an empty sander switches itself off.
+    void SanderStep(double dt);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -63,9 +63,34 @@ double GroupSum(const TMoverParameters& v, int direction, double TMoverParameter
 
 } // namespace
 
+// One world step of the vehicle, stage by stage. The order of the stages is part of the model:
+// every random draw (the derailed deceleration, the tip-over, gauge and coupler chance tests)
+// is taken in the same order in every run with the same seed.
 double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry,
                                        const TTrackCondition& condition, const TSupplyLine& supply,
                                        const TPosition& position, TOrientation& orientation) {
+    TakeTrackSupplyAndPlace(geometry, condition, supply, position, orientation);
+
+    // A vehicle already moved this step by a rigid neighbour only returns the shared distance.
+    if (StepDistance == 0.0) {
+        IntegrateMotion(dt, geometry, condition);
+        HandleImpactsAndClearCouplerForces(dt);
+        ShareMotion(0, Acceleration, LateralAcc, Velocity, StepDistance);
+    }
+    const double moved = BookStepDistance();
+
+    // The slower subsystems, once per tick after the vehicle has moved.
+    CommandStep(dt);
+    SeriesMotorRelayStep();
+    BrakeStep(dt);
+    SanderStep(dt);
+    return moved;
+}
+
+void TMoverParameters::TakeTrackSupplyAndPlace(const TTrackGeometry& geometry,
+                                               const TTrackCondition& condition,
+                                               const TSupplyLine& supply, const TPosition& position,
+                                               TOrientation& orientation) {
     // A derailed vehicle keeps the track and supply it left.
     if (!IsDerailed(*this)) {
         CurrentGeometry = geometry;
@@ -78,84 +103,114 @@ double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry
     Loc = position;
     Rot = orientation;
     orientation = TOrientation{};
+}
 
-    // A vehicle already moved this step by a rigid neighbour only returns the shared distance.
-    if (StepDistance == 0.0) {
-        const double vOld = Velocity;
-        const double aOld = Acceleration;
-        // The acceleration is the mean of the previous one and the group's force over its
-        // mass; speed and distance take the Adams-Bashforth weights 3/2 and -1/2.
-        Acceleration = (aOld + GroupForce(0) / GroupMass(0)) / 2.0;
-        if (IsDerailed(*this))
-            Acceleration = -SignOf(Velocity) * Gravity * RandomDraw();
+void TMoverParameters::IntegrateMotion(double dt, const TTrackGeometry& geometry,
+                                       const TTrackCondition& condition) {
+    const double vOld = Velocity;
+    const double aOld = Acceleration;
+    // The acceleration is the mean of the previous one and the group's force over its mass;
+    // speed and distance take the Adams-Bashforth weights 3/2 and -1/2. A derailed vehicle
+    // ploughs to a stop with a random share of gravity instead (one draw, taken before this
+    // step's derailment tests).
+    Acceleration = (aOld + GroupForce(0) / GroupMass(0)) / 2.0;
+    if (IsDerailed(*this))
+        Acceleration = -SignOf(Velocity) * Gravity * RandomDraw();
 
-        // Lateral acceleration from the cant (gravity across the wheelsets) and the curve; a
-        // vehicle without a known gauge feels no cant.
-        LateralAcc = Tw > 0.0 ? Gravity * geometry.Cant / Tw : 0.0;
-        if (std::fabs(geometry.Radius) > StraightTrackRadius)
-            LateralAcc += Velocity * Velocity / geometry.Radius;
+    // Lateral acceleration from the cant (gravity across the wheelsets) and the curve; a
+    // vehicle without a known gauge feels no cant.
+    LateralAcc = Tw > 0.0 ? Gravity * geometry.Cant / Tw : 0.0;
+    if (std::fabs(geometry.Radius) > StraightTrackRadius)
+        LateralAcc += Velocity * Velocity / geometry.Radius;
 
-        // Tip-over beyond the ratio of gauge to height (half the gauge over a centre of gravity
-        // at half the height); the test needs both to be known.
-        const double tipOverFactor =
-            HasFlags(condition.TrackFlags, TrackBit::SevereTipOver) ? SevereTipOverFactor : 1.0;
-        const bool tipOverKnown = Tw > 0.0 && Dim.H > 0.0;
-        if ((tipOverKnown &&
-             OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
-            HasFlags(condition.TrackFlags, TrackBit::Derailing))
-            Derail(*this);
-        // A rail vehicle on a gauge more than a tenth off its own.
-        if (Category == 1 && OverLimitChance(std::fabs(condition.Gauge - Tw), Tw / 10.0, 1.0))
-            Derail(*this);
-        // A way that does not carry this kind of vehicle.
-        if (!HasFlags(CurrentCondition.Categories, Category))
-            Derail(*this);
+    // Decided on this step's lateral acceleration, before the speed is advanced.
+    DecideDerailment(condition);
 
-        Velocity += (3.0 * Acceleration - aOld) * dt / 2.0;
-        if (IsDerailed(*this) && SpeedKmh < DerailedStopSpeed) {
-            Velocity = 0.0;
-            Acceleration = 0.0;
-        }
-        // Held at rest while resistance and brakes exceed the pull, and stopped rather than
-        // reversed under braking.
-        if (Velocity * vOld <= 0.0 && std::fabs(DragForce) > std::fabs(PullForce)) {
-            Velocity = 0.0;
-            Acceleration = 0.0;
-        }
-        StepDistance = (3.0 * Velocity - vOld) * dt / 2.0;
+    Velocity += (3.0 * Acceleration - aOld) * dt / 2.0;
+    StopAtRest(vOld);
+    StepDistance = (3.0 * Velocity - vOld) * dt / 2.0;
+}
 
-        for (int end = 1; end <= 2; ++end) {
-            if (Couplers[end].ImpactPending)
-                HandleImpact(end, dt);
-        }
-        Couplers[1].CouplerForce = 0.0;
-        Couplers[2].CouplerForce = 0.0;
-        ShareMotion(0, Acceleration, LateralAcc, Velocity, StepDistance);
+void TMoverParameters::DecideDerailment(const TTrackCondition& condition) {
+    // Tip-over beyond the ratio of gauge to height (half the gauge over a centre of gravity at
+    // half the height); the test needs both to be known.
+    const double tipOverFactor =
+        HasFlags(condition.TrackFlags, TrackBit::SevereTipOver) ? SevereTipOverFactor : 1.0;
+    const bool tipOverKnown = Tw > 0.0 && Dim.H > 0.0;
+    if ((tipOverKnown && OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
+        HasFlags(condition.TrackFlags, TrackBit::Derailing))
+        Derail(*this);
+    // A rail vehicle on a gauge more than a tenth off its own.
+    if (Category == 1 && OverLimitChance(std::fabs(condition.Gauge - Tw), Tw / 10.0, 1.0))
+        Derail(*this);
+    // A way that does not carry this kind of vehicle. The categories are those of the kept
+    // track copy: a vehicle derailed before this step tests the way it left.
+    if (!HasFlags(CurrentCondition.Categories, Category))
+        Derail(*this);
+}
+
+void TMoverParameters::StopAtRest(double vOld) {
+    // SpeedKmh is the force step's, taken before this step's integration.
+    if (IsDerailed(*this) && SpeedKmh < DerailedStopSpeed) {
+        Velocity = 0.0;
+        Acceleration = 0.0;
     }
+    // Held at rest while resistance and brakes exceed the pull, and stopped rather than
+    // reversed under braking.
+    if (Velocity * vOld <= 0.0 && std::fabs(DragForce) > std::fabs(PullForce)) {
+        Velocity = 0.0;
+        Acceleration = 0.0;
+    }
+}
+
+void TMoverParameters::HandleImpactsAndClearCouplerForces(double dt) {
+    for (int end = 1; end <= 2; ++end) {
+        if (Couplers[end].ImpactPending)
+            HandleImpact(end, dt);
+    }
+    // The next force step computes every elastic link afresh; a force left here would be taken
+    // for the reaction a neighbour stored.
+    Couplers[1].CouplerForce = 0.0;
+    Couplers[2].CouplerForce = 0.0;
+}
+
+double TMoverParameters::BookStepDistance() {
     const double moved = StepDistance;
     OdometerKm += StepDistance / 1000.0;
+    // Cleared so that the next step integrates again unless a rigid neighbour moves it first.
     StepDistance = 0.0;
+    return moved;
+}
 
+void TMoverParameters::CommandStep(double dt) {
     // A running transfer counts its time in LoadTimer.
     if (IsLoadTransfer(CommandSlot.Command))
         LoadTimer += dt;
     ExecuteQueuedCommand();
+}
 
+void TMoverParameters::SeriesMotorRelayStep() {
     if (EngineType == TEngineType::ElectricSeriesMotor && AutoRelayStep())
         ChangeFlags(SoundEvents, SoundBit::Switch);
+}
 
+void TMoverParameters::BrakeStep(double dt) {
+    // The reservoir pressure is refreshed once, from the air at the start of the step: the
+    // compressor, the cylinder and the pipe all see that pressure while they change the air.
     RefreshMainReservoirPress();
     UpdateCompressor(dt);
     UpdateBrakeCylinder(dt);
     UpdateBrakePipe(dt);
+}
 
+void TMoverParameters::SanderStep(double dt) {
     if (SandOn && SandLevel > 0.0)
         SandLevel -= PoweredAxleCount * SandPerAxle * dt;
+    // An empty sander switches itself off.
     if (SandOn && SandLevel <= 0.0) {
         SandOn = false;
         SandLevel = 0.0;
     }
-    return moved;
 }
 
 double TMoverParameters::GroupForce(int direction) const {
