@@ -217,14 +217,11 @@ TEST(OrderList, WrapsToTheFirstOrderAfterIndexSixteen) {
     EXPECT_EQ(d.Orders[16], 5);
 }
 
-TEST(OrderList, BenchListBeginsWithPrepareEngine) {
+TEST(OrderList, TestRunListBeginsWithPrepareEngine) {
     TController d;
-    d.PutOrder(OrderCode::Prepare_engine);
-    d.NextOrder();
-    d.PutOrder(OrderCode::Obey_train);
-    d.NextOrder();
-    d.PutOrder(OrderCode::Engine_off);
-    d.FirstOrder();
+    OrderTestRun(d, 45.0);
+    EXPECT_EQ(d.VelOrdered, 45.0);
+    EXPECT_EQ(d.VelAtPoint, 120.0);
     EXPECT_EQ(d.OrderIndex, 0);
     EXPECT_EQ(d.CurrentOrder(), OrderCode::Prepare_engine);
     EXPECT_EQ(d.Orders[1], OrderCode::Obey_train);
