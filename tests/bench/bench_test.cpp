@@ -2,6 +2,7 @@
 // release of the consist.
 #include "bench.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "bench.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <nlohmann/json.hpp>
 
