@@ -3,6 +3,7 @@
 // File choices and messages go through the window's seam, so no dialog waits for a person.
 #include "Unit1.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -101,7 +101,6 @@ class SessionTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void aiDrivesTheSampleTrainThroughTheWindow();
     void operatorButtonsActOnTheLeadingVehicle_data();
@@ -118,30 +117,27 @@ private slots:
     void benchLogFailureIsShownOnce();
 
 private:
-    QString WriteFile(const QString& name, const char* text) const;
+    // Writes the text into the run's directory and gives its path.
+    QString WriteFile(const char* name, const char* text) const;
+    // The path of a file in the run's directory.
+    QString InWorkDir(const char* name) const;
 
-    QTemporaryDir WorkDir; // the current directory of the run, where log.dat goes
-    QString PreviousDir;
+    // The current directory of the run, where log.dat goes, while the test object lives.
+    TTempDir WorkDir;
+    TInDirectory InWorkDirectory{WorkDir.Dir()};
     QString TestLocomotivePath;
 };
 
 void SessionTest::initTestCase() {
-    QVERIFY(WorkDir.isValid());
-    PreviousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkDir.path()));
-    TestLocomotivePath = WriteFile(QStringLiteral("testloco.chk"), TestLocomotive);
+    TestLocomotivePath = WriteFile("testloco.chk", TestLocomotive);
 }
 
-void SessionTest::cleanupTestCase() {
-    QDir::setCurrent(PreviousDir);
+QString SessionTest::WriteFile(const char* name, const char* text) const {
+    return QString::fromStdString(WorkDir.Write(name, text));
 }
 
-QString SessionTest::WriteFile(const QString& name, const char* text) const {
-    const QString path = QDir(WorkDir.path()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+QString SessionTest::InWorkDir(const char* name) const {
+    return QString::fromStdString(WorkDir.Dir() + name);
 }
 
 void SessionTest::aiDrivesTheSampleTrainThroughTheWindow() {
@@ -378,13 +374,12 @@ void SessionTest::loadFailuresReachTheOperator_data() {
     QTest::addColumn<bool>("loadStaysOpen");
 
     QTest::newRow("file cannot be opened")
-        << QDir(WorkDir.path()).filePath(QStringLiteral("missing.chk")) << QStringLiteral("-8 0")
-        << QString() << false;
+        << InWorkDir("missing.chk") << QStringLiteral("-8 0") << QString() << false;
     // The loader stops at the word: the operator is told where, nothing is counted, and Load
     // stays open for the mended file.
     QTest::newRow("table entry is no number")
-        << WriteFile(QStringLiteral("wordy.chk"), WagonWithAWordInItsTable)
-        << QStringLiteral("TypeName") << QStringLiteral("wordy.chk") << true;
+        << WriteFile("wordy.chk", WagonWithAWordInItsTable) << QStringLiteral("TypeName")
+        << QStringLiteral("wordy.chk") << true;
 }
 
 void SessionTest::loadFailuresReachTheOperator() {
@@ -465,7 +460,7 @@ void SessionTest::preloadLoadsInOrderUntilLoadIsLocked() {
     }
     {
         TScriptedWindow window;
-        const QString missing = QDir(WorkDir.path()).filePath(QStringLiteral("missing.chk"));
+        const QString missing = InWorkDir("missing.chk");
         QCOMPARE(window.Form.PreloadConsist({e499, missing, coach, e499}),
                  QStringList({coach, e499}));
         QCOMPARE(window.Form.Label1->text(), QStringLiteral("-8 0"));
@@ -490,13 +485,12 @@ void SessionTest::benchLogFailureIsShownOnce() {
     QFETCH(QString, logTarget);
     QFETCH(QString, message);
 
-    QTemporaryDir runDir;
-    QVERIFY(runDir.isValid());
-    const QString log = QDir(runDir.path()).filePath(QStringLiteral("log.dat"));
+    const TTempDir runDir;
+    const QString log = QString::fromStdString(runDir.Dir() + "log.dat");
     // A directory named log.dat cannot be opened as a file, even by the super-user; a link to
     // the full device opens but takes no byte.
     QVERIFY(logTarget.isEmpty() ? QDir().mkdir(log) : QFile::link(logTarget, log));
-    QVERIFY(QDir::setCurrent(runDir.path()));
+    const TInDirectory inRunDir(runDir.Dir()); // until the end of the test
 
     TScriptedWindow window;
     TForm1& form = window.Form;
@@ -512,7 +506,6 @@ void SessionTest::benchLogFailureIsShownOnce() {
     form.show();
     QCoreApplication::processEvents();
 
-    QVERIFY(QDir::setCurrent(WorkDir.path()));
     QCOMPARE(window.Messages.size(), 1);
     QVERIFY2(window.Messages.front().contains(message), qPrintable(window.Messages.front()));
     QCOMPARE(form.lczas->text(), QStringLiteral("  0.1000 s")); // the run goes on
