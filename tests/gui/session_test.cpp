@@ -1,5 +1,6 @@
 // Sessions at the bench window: loading a consist through the window, the operator's buttons,
-// the automatic driver running the sample train, the messages the operator gets, and Close.
+// the automatic driver running the sample train (the window showing and logging what the bench
+// shows and logs without it), the messages the operator gets, and Close.
 // File choices and messages go through the window's seam, so no dialog waits for a person.
 #include "Unit1.h"
 #include "chk_fixture.h"
@@ -50,6 +51,23 @@ const char* const WagonWithAWordInItsTable = "Param. Category=train M=20000 Vmax
 QString SampleFile(const char* name) {
     return QString::fromStdString(SampleVehicleDir()) + QLatin1String(name);
 }
+
+// Labels that every tick of a run refreshes, along the consist from the leading vehicle to the
+// last one, the driver's order and the clock, each with the bench text it shows.
+struct TShownLabel {
+    const char* Name;
+    std::string TBenchLabels::*Text;
+};
+const TShownLabel RunLabels[] = {
+    {"Label2", &TBenchLabels::Label2},   {"Label4", &TBenchLabels::Label4},
+    {"Label5", &TBenchLabels::Label5},   {"Label11", &TBenchLabels::Label11},
+    {"Label22", &TBenchLabels::Label22}, {"Label23", &TBenchLabels::Label23},
+    {"Label24", &TBenchLabels::Label24}, {"Label34", &TBenchLabels::Label34},
+    {"Label36", &TBenchLabels::Label36}, {"Label37", &TBenchLabels::Label37},
+    {"Label38", &TBenchLabels::Label38}, {"Label44", &TBenchLabels::Label44},
+    {"Label46", &TBenchLabels::Label46}, {"Label47", &TBenchLabels::Label47},
+    {"lczas", &TBenchLabels::lczas},
+};
 
 // The number at the start of a label such as "   12.50 m".
 double NumberIn(const QLabel* label) {
@@ -141,6 +159,7 @@ QString SessionTest::InWorkDir(const char* name) const {
 }
 
 void SessionTest::aiDrivesTheSampleTrainThroughTheWindow() {
+    SetRandomSeed(DefaultRandomSeed); // as the bench without the window below starts
     TScriptedWindow window;
     TForm1& form = window.Form;
     const QSignalSpy relayActions(form.CheckBox1, &QCheckBox::toggled);
@@ -214,12 +233,34 @@ void SessionTest::aiDrivesTheSampleTrainThroughTheWindow() {
     QVERIFY(NumberIn(form.Label22) < NumberIn(form.Label4)); // the coach follows behind
     QVERIFY(qAbs(NumberIn(form.lczas) - 0.02 * ticks) < 0.051);
 
+    // The same run on a bench without the window: the same files, flags and seed, started,
+    // handed to the driver and ticked as often. The window shows what that bench shows, along
+    // the consist, and logs what it logs.
+    const TTempDir benchDir;
+    SetRandomSeed(DefaultRandomSeed);
+    TBench bench;
+    bench.FormCreate(benchDir.Dir() + "log.dat");
+    for (const char* file : {"e499.chk", "coach_bm238.chk"})
+        QVERIFY(bench.Load(SampleVehicleDir() + file, "3").Result == TLoadResult::Loaded);
+    QVERIFY(bench.Start());
+    bench.AIButton();
+    for (int i = 0; i < ticks; ++i)
+        bench.Tick(true);
+    for (const TShownLabel& shown : RunLabels) {
+        const auto* label = form.findChild<QLabel*>(QLatin1String(shown.Name));
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), QString::fromStdString(bench.Labels.*shown.Text));
+    }
+
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QVERIFY(form.Bench.Closed);
     QVERIFY(!form.Timer1->isActive());
     QVERIFY(form.Bench.Consist[0] == nullptr);
-    // One line of 121 characters and CR LF for every tick.
-    QCOMPARE(QFileInfo(QStringLiteral("log.dat")).size(), qint64(ticks) * 123);
+    bench.Close();
+    // One line of 121 characters and CR LF for every tick, byte for byte the bench's.
+    const std::string windowLog = FileBytes(WorkDir.Dir() + "log.dat");
+    QCOMPARE(windowLog.size(), std::size_t(ticks) * 123);
+    QVERIFY2(windowLog == FileBytes(benchDir.Dir() + "log.dat"), "the logs differ");
 }
 
 void SessionTest::operatorButtonsActOnTheLeadingVehicle_data() {
