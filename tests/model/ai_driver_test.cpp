@@ -123,9 +123,29 @@ struct TDrivenTrain {
 
 // --- construction -------------------------------------------------------------------------------
 
+// Whatever a driver held before, Create makes it calm, at rest and without orders: the values
+// checked are all set by Create, not left from the construction.
 TEST(DriverCreate, StartsCalmAtRestWithAnEmptyOrderList) {
-    TDrivenTrain t(Locomotive, true);
-    const TController& d = t.Driver;
+    TDrivenTrain t(Locomotive, false);
+    TController& d = t.Driver;
+    // A driver that has been driving: leftovers that Create must clear.
+    t.Drive(OrderCode::Obey_train, 80.0);
+    d.Orders[1] = OrderCode::Shunt;
+    d.OrderIndex = 1;
+    d.AutoDrive = false;
+    d.ReactionDelay = 2.0;
+    d.AccNormal = 0.9;
+    d.AccDesired = -0.3;
+    d.VelDesired = 80.0;
+    d.PointDistance = 250.0;
+    d.Heading = -1;
+    d.LogPeriod = 0.2;
+    d.VehicleName = "elsewhere";
+    d.Vehicle = nullptr;
+    d.Train = nullptr;
+
+    d.Create(t.Loco().Loc, t.Loco().Rot, true, t.Consist.Slot(0), &t.Train, true);
+
     EXPECT_TRUE(d.AutoDrive);
     EXPECT_TRUE(d.Aggressive);
     EXPECT_EQ(d.ReactionDelay, 0.4) << "no vehicle and order 0 while the temperament is set";
