@@ -147,7 +147,7 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(Run.Consist, "e499 coach_bm238 coach_bm238 coach_bm238 coach_bm238 coach_bm238");
-        ASSERT_TRUE(Run.Started) << "the driver is in control from Start on";
+        ASSERT_TRUE(Run.Started) << "AI hands the train to the driver";
         ASSERT_EQ(Run.PeakForce.size(), static_cast<std::size_t>(CoachCount));
     }
 
@@ -157,7 +157,7 @@ protected:
 TConsistRecord SampleTrainRun::Run;
 
 // Each coupling pulls both its vehicles with the same force; the locomotive pulls the whole
-// train, so each coupling carries less than the one ahead of it, and all of them far less than
+// train, so each coupling carries less than the one ahead of it, and all of them less than
 // the couplers' rating.
 TEST_F(SampleTrainRun, CouplingsPullEquallyBothWaysAndLessTowardTheRear) {
     EXPECT_LT(Run.WorstImbalance, 1e-6) << "N";
