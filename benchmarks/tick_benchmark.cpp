@@ -1,13 +1,13 @@
 // How fast the bench runs: ticks per second for consists of 1, 8 and 31 vehicles with the
 // driver in control, and the wall time of the whole default headless run.
 #include "bench.h"
+#include "chk_fixture.h"
 #include "mctools.h"
 #include "run.h"
+#include "test_files.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,36 +18,13 @@ namespace {
 // starting, running, braking and standing as a run along the test track does.
 constexpr double RestartAfterSeconds = 300.0;
 
-// A scratch directory for the bench logs, removed at the end.
-class TScratchDir {
-public:
-    TScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorind-benchmark-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a scratch directory");
-        Path = pattern + "/";
-    }
-    ~TScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(Path, ignored);
-    }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    const std::string& Dir() const { return Path; }
-
-private:
-    std::string Path;
-};
-
 // The sample locomotive followed by vehicles - 1 sample coaches, all coupled with flags 3,
 // started and handed to the driver, with the bench log in dir.
 std::unique_ptr<TBench> StartedConsist(int vehicles, const std::string& dir) {
     SetRandomSeed(DefaultRandomSeed);
     auto bench = std::make_unique<TBench>();
     bench->FormCreate(dir + "log.dat");
-    const std::string samples = QUORIND_SAMPLE_DIR;
+    const std::string samples = SampleVehicleDir();
     for (int k = 0; k < vehicles; ++k) {
         const std::string file = samples + (k == 0 ? SampleLocomotiveFile : SampleCoachFile);
         if (bench->Load(file, "3").Result != TLoadResult::Loaded)
@@ -60,7 +37,7 @@ std::unique_ptr<TBench> StartedConsist(int vehicles, const std::string& dir) {
 
 void BM_Tick(benchmark::State& state) {
     const int vehicles = static_cast<int>(state.range(0));
-    const TScratchDir scratch;
+    const TTempDir scratch; // for the bench logs
     std::unique_ptr<TBench> bench = StartedConsist(vehicles, scratch.Dir());
     for (auto _ : state) {
         bench->Tick(false);
@@ -78,7 +55,7 @@ BENCHMARK(BM_Tick)->Arg(1)->Arg(8)->Arg(31);
 
 // The whole default run as quorind-run makes it, without CSV or JSON.
 void BM_DefaultRun(benchmark::State& state) {
-    const TScratchDir scratch;
+    const TTempDir scratch; // for the bench logs
     TRunSettings settings;
     settings.LogPath = scratch.Dir() + "log.dat";
     for (auto _ : state) {

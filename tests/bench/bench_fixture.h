@@ -4,13 +4,11 @@
 
 #include "bench.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -71,28 +69,6 @@ inline auto ControlState(const TMoverParameters& v) {
                            int{v.BrakeState}, v.EmergencyBrake, v.SandOn, v.AutoRelayOn,
                            v.OverloadTripped);
 }
-
-// The whole content of a file, byte for byte; empty when it cannot be read.
-inline std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs in another current directory, where the bench's relative paths lead; the previous one
-// is restored at the end.
-class TInDirectory {
-public:
-    explicit TInDirectory(const std::string& directory)
-        : Previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(directory);
-    }
-    ~TInDirectory() { std::filesystem::current_path(Previous); }
-    TInDirectory(const TInDirectory&) = delete;
-    TInDirectory& operator=(const TInDirectory&) = delete;
-
-private:
-    std::filesystem::path Previous;
-};
 
 class TTestBench {
 public:

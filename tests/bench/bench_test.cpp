@@ -2,6 +2,7 @@
 // release of the consist.
 #include "bench.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ TEST_F(BenchTest, FormCreateSetsUpAnEmptyBench) {
     Bench.Consist.Positions[7].X = -40.0;
     Bench.Consist.Orientations[3].Rz = 1.0;
     Bench.Consist[2] = std::make_unique<TMoverParameters>();
+    Bench.Controls = RunningControls;
+    Bench.Controls.CheckBox1 = true;
+    Bench.Controls.CheckBox1Checked = true;
 
     Bench.FormCreate(LogPath());
 
@@ -102,6 +106,8 @@ TEST_F(BenchTest, FormCreateSetsUpAnEmptyBench) {
     EXPECT_EQ(Bench.SupplyLine.Voltage, 3000.0);
 
     ExpectControls(Bench.Controls, EmptyBenchControls);
+    EXPECT_FALSE(Bench.Controls.CheckBox1) << "Autorelay";
+    EXPECT_FALSE(Bench.Controls.CheckBox1Checked) << "its check mark";
     EXPECT_FALSE(Bench.LogError.has_value()) << DescribeFileError(*Bench.LogError);
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -60,7 +59,7 @@ TEST(LoadPath, DirectoryLongerThan255CharactersIsKeptWhole) {
     const std::string directory =
         t.Dir.Dir() + std::string(150, 'a') + "/" + std::string(150, 'b') + "/";
     std::filesystem::create_directories(directory);
-    std::ofstream(directory + "loco1.chk", std::ios::binary) << WagonChk();
+    WriteFile(directory + "loco1.chk", WagonChk());
 
     EXPECT_EQ(t.Bench.Load(directory + "loco1.chk", "3").Result, TLoadResult::Loaded);
 

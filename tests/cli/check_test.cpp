@@ -5,6 +5,7 @@
 #include "chk_fixture.h"
 #include "mover.h"
 #include "run_process.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "bench.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -102,10 +103,14 @@ TEST_F(DefaultRun, LogHasOneLinePerTick) {
 }
 
 // The sample train runs the test track at close to 100 km/h, stops at the stop point at
-// 3600 m and the run ends by itself, with nothing tripped or broken.
+// 3600 m and the run ends by itself once it has stood there, with nothing tripped or broken.
+// The default run's outcome is judged here, from its summary; the bench's test of the same run
+// looks along the consist (tests/bench/sample_train_run_test.cpp), the window's session at
+// what the window shows (tests/gui/session_test.cpp).
 TEST_F(DefaultRun, EndsAtRestAtTheEndOfTheTrackWithoutTrouble) {
     EXPECT_TRUE(Summary["standing"].get<bool>());
     EXPECT_LT(Summary["simulated_s"].get<double>(), 900.0) << "the run did not end by itself";
+    EXPECT_EQ(Summary["stop_reason"], "standing beyond the stop point");
     EXPECT_GE(Summary["stop_position_m"].get<double>(), 3550.0);
     EXPECT_LE(Summary["stop_position_m"].get<double>(), 3615.0);
     EXPECT_GE(Summary["top_speed_kmh"].get<double>(), 95.0);

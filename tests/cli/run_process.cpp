@@ -2,7 +2,7 @@
 // what it printed.
 #include "run_process.h"
 
-#include "chk_fixture.h"
+#include "test_files.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -55,11 +53,6 @@ std::vector<std::string> Command(const std::vector<std::string>& arguments) {
 }
 
 } // namespace
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
                              const std::string& workingDir) {

@@ -19,6 +19,3 @@ TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
 // As RunQuorindRun, with standard error on a pseudo-terminal: Err is what the terminal got.
 TProcessResult RunQuorindRunOnTerminal(const std::vector<std::string>& arguments,
                                        const std::string& workingDir);
-
-// The whole content of a file, byte for byte; empty when it cannot be read.
-std::string FileBytes(const std::string& path);

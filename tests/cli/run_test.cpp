@@ -7,6 +7,7 @@
 
 #include "chk_fixture.h"
 #include "run_process.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

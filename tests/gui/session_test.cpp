@@ -1,8 +1,10 @@
 // Sessions at the bench window: loading a consist through the window, the operator's buttons,
-// the automatic driver running the sample train, the messages the operator gets, and Close.
+// the automatic driver running the sample train (the window showing and logging what the bench
+// shows and logs without it), the messages the operator gets, and Close.
 // File choices and messages go through the window's seam, so no dialog waits for a person.
 #include "Unit1.h"
 #include "chk_fixture.h"
+#include "test_files.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -50,6 +51,23 @@ const char* const WagonWithAWordInItsTable = "Param. Category=train M=20000 Vmax
 QString SampleFile(const char* name) {
     return QString::fromStdString(SampleVehicleDir()) + QLatin1String(name);
 }
+
+// Labels that every tick of a run refreshes, along the consist from the leading vehicle to the
+// last one, the driver's order and the clock, each with the bench text it shows.
+struct TShownLabel {
+    const char* Name;
+    std::string TBenchLabels::*Text;
+};
+const TShownLabel RunLabels[] = {
+    {"Label2", &TBenchLabels::Label2},   {"Label4", &TBenchLabels::Label4},
+    {"Label5", &TBenchLabels::Label5},   {"Label11", &TBenchLabels::Label11},
+    {"Label22", &TBenchLabels::Label22}, {"Label23", &TBenchLabels::Label23},
+    {"Label24", &TBenchLabels::Label24}, {"Label34", &TBenchLabels::Label34},
+    {"Label36", &TBenchLabels::Label36}, {"Label37", &TBenchLabels::Label37},
+    {"Label38", &TBenchLabels::Label38}, {"Label44", &TBenchLabels::Label44},
+    {"Label46", &TBenchLabels::Label46}, {"Label47", &TBenchLabels::Label47},
+    {"lczas", &TBenchLabels::lczas},
+};
 
 // The number at the start of a label such as "   12.50 m".
 double NumberIn(const QLabel* label) {
@@ -101,7 +119,6 @@ class SessionTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void aiDrivesTheSampleTrainThroughTheWindow();
     void operatorButtonsActOnTheLeadingVehicle_data();
@@ -118,33 +135,31 @@ private slots:
     void benchLogFailureIsShownOnce();
 
 private:
-    QString WriteFile(const QString& name, const char* text) const;
+    // Writes the text into the run's directory and gives its path.
+    QString WriteFile(const char* name, const char* text) const;
+    // The path of a file in the run's directory.
+    QString InWorkDir(const char* name) const;
 
-    QTemporaryDir WorkDir; // the current directory of the run, where log.dat goes
-    QString PreviousDir;
+    // The current directory of the run, where log.dat goes, while the test object lives.
+    TTempDir WorkDir;
+    TInDirectory InWorkDirectory{WorkDir.Dir()};
     QString TestLocomotivePath;
 };
 
 void SessionTest::initTestCase() {
-    QVERIFY(WorkDir.isValid());
-    PreviousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkDir.path()));
-    TestLocomotivePath = WriteFile(QStringLiteral("testloco.chk"), TestLocomotive);
+    TestLocomotivePath = WriteFile("testloco.chk", TestLocomotive);
 }
 
-void SessionTest::cleanupTestCase() {
-    QDir::setCurrent(PreviousDir);
+QString SessionTest::WriteFile(const char* name, const char* text) const {
+    return QString::fromStdString(WorkDir.Write(name, text));
 }
 
-QString SessionTest::WriteFile(const QString& name, const char* text) const {
-    const QString path = QDir(WorkDir.path()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+QString SessionTest::InWorkDir(const char* name) const {
+    return QString::fromStdString(WorkDir.Dir() + name);
 }
 
 void SessionTest::aiDrivesTheSampleTrainThroughTheWindow() {
+    SetRandomSeed(DefaultRandomSeed); // as the bench without the window below starts
     TScriptedWindow window;
     TForm1& form = window.Form;
     const QSignalSpy relayActions(form.CheckBox1, &QCheckBox::toggled);
@@ -218,12 +233,34 @@ void SessionTest::aiDrivesTheSampleTrainThroughTheWindow() {
     QVERIFY(NumberIn(form.Label22) < NumberIn(form.Label4)); // the coach follows behind
     QVERIFY(qAbs(NumberIn(form.lczas) - 0.02 * ticks) < 0.051);
 
+    // The same run on a bench without the window: the same files, flags and seed, started,
+    // handed to the driver and ticked as often. The window shows what that bench shows, along
+    // the consist, and logs what it logs.
+    const TTempDir benchDir;
+    SetRandomSeed(DefaultRandomSeed);
+    TBench bench;
+    bench.FormCreate(benchDir.Dir() + "log.dat");
+    for (const char* file : {"e499.chk", "coach_bm238.chk"})
+        QVERIFY(bench.Load(SampleVehicleDir() + file, "3").Result == TLoadResult::Loaded);
+    QVERIFY(bench.Start());
+    bench.AIButton();
+    for (int i = 0; i < ticks; ++i)
+        bench.Tick(true);
+    for (const TShownLabel& shown : RunLabels) {
+        const auto* label = form.findChild<QLabel*>(QLatin1String(shown.Name));
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), QString::fromStdString(bench.Labels.*shown.Text));
+    }
+
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QVERIFY(form.Bench.Closed);
     QVERIFY(!form.Timer1->isActive());
     QVERIFY(form.Bench.Consist[0] == nullptr);
-    // One line of 121 characters and CR LF for every tick.
-    QCOMPARE(QFileInfo(QStringLiteral("log.dat")).size(), qint64(ticks) * 123);
+    bench.Close();
+    // One line of 121 characters and CR LF for every tick, byte for byte the bench's.
+    const std::string windowLog = FileBytes(WorkDir.Dir() + "log.dat");
+    QCOMPARE(windowLog.size(), std::size_t(ticks) * 123);
+    QVERIFY2(windowLog == FileBytes(benchDir.Dir() + "log.dat"), "the logs differ");
 }
 
 void SessionTest::operatorButtonsActOnTheLeadingVehicle_data() {
@@ -378,13 +415,12 @@ void SessionTest::loadFailuresReachTheOperator_data() {
     QTest::addColumn<bool>("loadStaysOpen");
 
     QTest::newRow("file cannot be opened")
-        << QDir(WorkDir.path()).filePath(QStringLiteral("missing.chk")) << QStringLiteral("-8 0")
-        << QString() << false;
+        << InWorkDir("missing.chk") << QStringLiteral("-8 0") << QString() << false;
     // The loader stops at the word: the operator is told where, nothing is counted, and Load
     // stays open for the mended file.
     QTest::newRow("table entry is no number")
-        << WriteFile(QStringLiteral("wordy.chk"), WagonWithAWordInItsTable)
-        << QStringLiteral("TypeName") << QStringLiteral("wordy.chk") << true;
+        << WriteFile("wordy.chk", WagonWithAWordInItsTable) << QStringLiteral("TypeName")
+        << QStringLiteral("wordy.chk") << true;
 }
 
 void SessionTest::loadFailuresReachTheOperator() {
@@ -465,7 +501,7 @@ void SessionTest::preloadLoadsInOrderUntilLoadIsLocked() {
     }
     {
         TScriptedWindow window;
-        const QString missing = QDir(WorkDir.path()).filePath(QStringLiteral("missing.chk"));
+        const QString missing = InWorkDir("missing.chk");
         QCOMPARE(window.Form.PreloadConsist({e499, missing, coach, e499}),
                  QStringList({coach, e499}));
         QCOMPARE(window.Form.Label1->text(), QStringLiteral("-8 0"));
@@ -490,13 +526,12 @@ void SessionTest::benchLogFailureIsShownOnce() {
     QFETCH(QString, logTarget);
     QFETCH(QString, message);
 
-    QTemporaryDir runDir;
-    QVERIFY(runDir.isValid());
-    const QString log = QDir(runDir.path()).filePath(QStringLiteral("log.dat"));
+    const TTempDir runDir;
+    const QString log = QString::fromStdString(runDir.Dir() + "log.dat");
     // A directory named log.dat cannot be opened as a file, even by the super-user; a link to
     // the full device opens but takes no byte.
     QVERIFY(logTarget.isEmpty() ? QDir().mkdir(log) : QFile::link(logTarget, log));
-    QVERIFY(QDir::setCurrent(runDir.path()));
+    const TInDirectory inRunDir(runDir.Dir()); // until the end of the test
 
     TScriptedWindow window;
     TForm1& form = window.Form;
@@ -512,7 +547,6 @@ void SessionTest::benchLogFailureIsShownOnce() {
     form.show();
     QCoreApplication::processEvents();
 
-    QVERIFY(QDir::setCurrent(WorkDir.path()));
     QCOMPARE(window.Messages.size(), 1);
     QVERIFY2(window.Messages.front().contains(message), qPrintable(window.Messages.front()));
     QCOMPARE(form.lczas->text(), QStringLiteral("  0.1000 s")); // the run goes on

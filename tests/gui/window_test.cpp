@@ -1,18 +1,16 @@
 // Tests of the bench window: every control and label at its place with its caption and enabled
 // state, the timer, the bench log, and Start and Close through the window.
 #include "Unit1.h"
+#include "test_files.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -69,21 +67,18 @@ private slots:
 private:
     QWidget* Control(const char* name) const;
 
-    QTemporaryDir WorkDir; // the current directory of the run, where log.dat goes
-    QString PreviousDir;
+    // The current directory of the run, where log.dat goes, while the test object lives.
+    TTempDir WorkDir;
+    TInDirectory InWorkDirectory{WorkDir.Dir()};
     std::unique_ptr<TForm1> Form; // a freshly created window that no test changes
 };
 
 void WindowTest::initTestCase() {
-    QVERIFY(WorkDir.isValid());
-    PreviousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkDir.path()));
     Form = std::make_unique<TForm1>();
 }
 
 void WindowTest::cleanupTestCase() {
     Form.reset();
-    QDir::setCurrent(PreviousDir);
 }
 
 QWidget* WindowTest::Control(const char* name) const {
@@ -330,15 +325,11 @@ void WindowTest::timerIsOffWithAPrecise20msPeriod() {
 }
 
 void WindowTest::creationMakesAnEmptyLog() {
-    {
-        QFile stale(QStringLiteral("log.dat"));
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("0.02 0.0 0.0 0.0 0.0\r\n");
-    }
+    const std::string logPath = WorkDir.Write("log.dat", "0.02 0.0 0.0 0.0 0.0\r\n"); // stale
 
     TForm1 form;
 
-    const QFileInfo log(QDir(WorkDir.path()).filePath(QStringLiteral("log.dat")));
+    const QFileInfo log(QString::fromStdString(logPath));
     QVERIFY(log.exists());
     QCOMPARE(log.size(), qint64(0));
     QVERIFY(form.Bench.LogOpen());

@@ -7,13 +7,12 @@
 #include "mctools.h"
 #include "mover.h"
 #include "mtable.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -124,9 +123,29 @@ struct TDrivenTrain {
 
 // --- construction -------------------------------------------------------------------------------
 
+// Whatever a driver held before, Create makes it calm, at rest and without orders: the values
+// checked are all set by Create, not left from the construction.
 TEST(DriverCreate, StartsCalmAtRestWithAnEmptyOrderList) {
-    TDrivenTrain t(Locomotive, true);
-    const TController& d = t.Driver;
+    TDrivenTrain t(Locomotive, false);
+    TController& d = t.Driver;
+    // A driver that has been driving: leftovers that Create must clear.
+    t.Drive(OrderCode::Obey_train, 80.0);
+    d.Orders[1] = OrderCode::Shunt;
+    d.OrderIndex = 1;
+    d.AutoDrive = false;
+    d.ReactionDelay = 2.0;
+    d.AccNormal = 0.9;
+    d.AccDesired = -0.3;
+    d.VelDesired = 80.0;
+    d.PointDistance = 250.0;
+    d.Heading = -1;
+    d.LogPeriod = 0.2;
+    d.VehicleName = "elsewhere";
+    d.Vehicle = nullptr;
+    d.Train = nullptr;
+
+    d.Create(t.Loco().Loc, t.Loco().Rot, true, t.Consist.Slot(0), &t.Train, true);
+
     EXPECT_TRUE(d.AutoDrive);
     EXPECT_TRUE(d.Aggressive);
     EXPECT_EQ(d.ReactionDelay, 0.4) << "no vehicle and order 0 while the temperament is set";
@@ -1068,30 +1087,10 @@ TEST(DriverChangeDirection, StepReverserReportsTheStep) {
 
 // --- driver log ---------------------------------------------------------------------------------
 
+// The tests that create drivers with a log run in a fresh temporary current directory, where
+// drivers write their logs.
+
 namespace {
-
-// Runs a test in a fresh temporary current directory, where drivers write their logs, and
-// restores the current directory afterwards.
-class TLogDirectory {
-public:
-    TLogDirectory() : Previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(Dir.Dir());
-    }
-    ~TLogDirectory() { std::filesystem::current_path(Previous); }
-    TLogDirectory(const TLogDirectory&) = delete;
-    TLogDirectory& operator=(const TLogDirectory&) = delete;
-
-    std::string Path(const std::string& name) const { return Dir.Dir() + name; }
-
-private:
-    TTempDir Dir;
-    std::filesystem::path Previous;
-};
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 const std::string ExpectedHeader =
     " Time [s]                Velocity [m/s]         Acceleration [m/ss]     TractionForce [kN]"
@@ -1115,7 +1114,8 @@ TEST(DriverLog, ExpectedHeaderKeepsItsColumns) {
 }
 
 TEST(DriverLog, HeaderAndDataLineByteForByte) {
-    const TLogDirectory dir;
+    const TTempDir dir;
+    const TInDirectory inDir(dir.Dir());
     TTestConsist consist;
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
@@ -1156,11 +1156,12 @@ TEST(DriverLog, HeaderAndDataLineByteForByte) {
                              " 1.00000000000000E-0005 "
                              "3   1   -1   2    128    "
                              "SetVelocity  6.00000000000000E+0001 -1.00000000000000E+0000";
-    EXPECT_EQ(ReadBytes(dir.Path("lokomotywa.dat")), ExpectedHeader + "\r\n" + line + "\r\n");
+    EXPECT_EQ(FileBytes(dir.Dir() + "lokomotywa.dat"), ExpectedHeader + "\r\n" + line + "\r\n");
 }
 
 TEST(DriverLog, LinesComeOncePastThePeriodAndTheWritingTickAddsNoTime) {
-    const TLogDirectory dir;
+    const TTempDir dir;
+    const TInDirectory inDir(dir.Dir());
     TTestConsist consist;
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
@@ -1182,7 +1183,7 @@ TEST(DriverLog, LinesComeOncePastThePeriodAndTheWritingTickAddsNoTime) {
     for (int k = 0; k < 8; ++k)
         driver.UpdateDriver(0.25);
     driver.CloseLog();
-    std::istringstream lines(ReadBytes(dir.Path("lokomotywa.dat")));
+    std::istringstream lines(FileBytes(dir.Dir() + "lokomotywa.dat"));
     std::vector<std::string> times;
     for (std::string text; std::getline(lines, text);)
         times.push_back(text.substr(0, 23));
@@ -1193,7 +1194,8 @@ TEST(DriverLog, LinesComeOncePastThePeriodAndTheWritingTickAddsNoTime) {
 }
 
 TEST(DriverLog, NonFiniteValuesKeepTheirColumns) {
-    const TLogDirectory dir;
+    const TTempDir dir;
+    const TInDirectory inDir(dir.Dir());
     TTestConsist consist;
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
@@ -1205,7 +1207,7 @@ TEST(DriverLog, NonFiniteValuesKeepTheirColumns) {
     driver.LogClock = 2.0;
     driver.UpdateDriver(0.02);
     driver.CloseLog();
-    const std::string bytes = ReadBytes(dir.Path("lokomotywa.dat"));
+    const std::string bytes = FileBytes(dir.Dir() + "lokomotywa.dat");
     const std::string line = bytes.substr(ExpectedHeader.size() + 2);
     EXPECT_EQ(line.substr(0, 72), " 2.00000000000000E+0000 " + FormatLogReal(std::nan("")) + " " +
                                       FormatLogReal(-HUGE_VAL) + " ");
@@ -1213,7 +1215,8 @@ TEST(DriverLog, NonFiniteValuesKeepTheirColumns) {
 }
 
 TEST(DriverLog, SwitchedOffCreatesNothing) {
-    const TLogDirectory dir;
+    const TTempDir dir;
+    const TInDirectory inDir(dir.Dir());
     TTestConsist consist;
     TMoverParameters& v = consist.Add(Locomotive);
     TTrainSlot train = std::make_unique<TTrainParameters>();
@@ -1222,13 +1225,14 @@ TEST(DriverLog, SwitchedOffCreatesNothing) {
     for (int k = 0; k < 100; ++k)
         driver.UpdateDriver(0.02);
     driver.CloseLog();
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("lokomotywa.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "lokomotywa.dat"));
     EXPECT_EQ(driver.LogClock, 0.0) << "the log clock runs only with the log";
 }
 
 TEST(DriverLog, UncreatableLogIsReportedAndTheDriverStillDrives) {
-    const TLogDirectory dir;
-    std::filesystem::create_directory(dir.Path("lokomotywa.dat")); // a directory in the way
+    const TTempDir dir;
+    const TInDirectory inDir(dir.Dir());
+    std::filesystem::create_directory(dir.Dir() + "lokomotywa.dat"); // a directory in the way
     TDrivenTrain t(Locomotive, false, true);
     ASSERT_TRUE(t.Driver.LogError.has_value());
     EXPECT_EQ(t.Driver.LogError->Action, "create");

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-TEST(Construction, FreshObjectIsAllZeroBeforeCreate) {
-    const TMoverParameters v;
+// A vehicle starts all zero, without a neighbour; Create puts its defaults in place of the zeros.
+TEST(Construction, CreateTurnsTheAllZeroObjectIntoTheDefaults) {
+    TMoverParameters v;
     EXPECT_EQ(v.Category, 0);
     EXPECT_EQ(v.WheelDiameter, 0.0);
     EXPECT_EQ(v.Couplers[1].FmaxB, 0.0);
@@ -13,10 +14,7 @@ TEST(Construction, FreshObjectIsAllZeroBeforeCreate) {
     EXPECT_EQ(v.CurrentCondition.Friction, 0.0);
     EXPECT_TRUE(v.TypeName.empty());
     EXPECT_EQ(v.Couplers[2].NeighbourSlot, nullptr);
-}
 
-TEST(Construction, CreateSetsTheDefaults) {
-    TMoverParameters v;
     const TPosition at{12.5, -1.0, 0.25};
     const TOrientation facing{0.1, 0.2, 0.3};
     v.Create(at, facing, -36.0, "loco1", "lokomotywa", 7, "coal", -1);

@@ -1,6 +1,7 @@
 // Preparing a loaded vehicle: the consistency checks and the starting brake and sand state.
 #include "chk_fixture.h"
 #include "mover.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Reading characteristics text files: line ends, the end-of-file mark, words and tokens.
 #include "chk_fixture.h"
 #include "mctools.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
