@@ -19,6 +19,10 @@ constexpr int RunDone = 0;       // the run ended by a stop rule
 constexpr int RunFailed = 1;     // a vehicle did not load, or an output file failed
 constexpr int RunBadOptions = 2; // the command line is wrong
 
+// The longest run the time limit allows, s of simulated time: 20 million ticks, whose bench log
+// takes 2.46 GB.
+constexpr int LongestRunSeconds = 400000;
+
 // What one run is asked to do.
 struct TRunSettings {
     std::vector<std::string> Files;         // one per vehicle, leading first; none: the sample

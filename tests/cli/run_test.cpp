@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -321,6 +322,19 @@ TEST(RunCommandLine, RefusesBadValuesNamingTheOption) {
                                                            {"--seconds", "inf"},
                                                            {"--seconds", "1e8"},
                                                            {"--seconds", "ten"},
+                                                           {"--seconds", "0x10"},
+                                                           {"--seconds", " 5"},
+                                                           {"--seconds", "5 "},
+                                                           {"--seconds", "400000.02"},
+                                                           {"--seed", "0x10"},
+                                                           {"--seed", "+7"},
+                                                           {"--seed", "7 "},
+                                                           {"--flags", " 3"},
+                                                           {"--flags", "3 "},
+                                                           {"--flags", "2147483648"},
+                                                           {"--log", ""},
+                                                           {"--csv", ""},
+                                                           {"--json", ""},
                                                            {"--seed", "-1"},
                                                            {"--seed", "4294967296"},
                                                            {"--seed", "1.5"},
@@ -335,6 +349,47 @@ TEST(RunCommandLine, RefusesBadValuesNamingTheOption) {
         const std::string named = arguments.front() == "b.chk" ? "--check" : arguments.front();
         EXPECT_NE(parse.Err.find(named), std::string::npos) << parse.Err;
     }
+}
+
+// Numbers are decimal digits with no blank on either side: a time may have one decimal point,
+// the coupling flags a leading minus, as the window's box takes them.
+TEST(RunCommandLine, TakesDecimalNumbersUpToTheLongestRun) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        double Seconds;
+        std::uint32_t Seed;
+        std::string Flags;
+    };
+    for (const Case& c :
+         {Case{{"--seconds", "16"}, 16.0, DefaultRandomSeed, "3"},
+          Case{{"--seconds", ".5"}, 0.5, DefaultRandomSeed, "3"},
+          Case{{"--seconds", "2."}, 2.0, DefaultRandomSeed, "3"},
+          Case{{"--seconds", "400000"}, 400000.0, DefaultRandomSeed, "3"},
+          Case{{"--seed", "0"}, 900.0, 0, "3"}, Case{{"--seed", "007"}, 900.0, 7, "3"},
+          Case{{"--flags", "-1"}, 900.0, DefaultRandomSeed, "-1"},
+          Case{{"--flags=-2147483648"}, 900.0, DefaultRandomSeed, "-2147483648"}}) {
+        const TParse parse = Parse(c.Arguments);
+        SCOPED_TRACE(c.Arguments.back());
+        ASSERT_FALSE(parse.Status.has_value()) << parse.Err;
+        EXPECT_EQ(parse.CommandLine.Run.SecondsLimit, c.Seconds);
+        EXPECT_EQ(parse.CommandLine.Run.Seed, c.Seed);
+        EXPECT_EQ(parse.CommandLine.Run.FlagsText, c.Flags);
+    }
+}
+
+// Refusals come in the runner's form, one line that starts in lower case.
+TEST(RunCommandLine, RefusalsAreOneLineInTheRunnersForm) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--frobnicate"}, {"--json"}, {"--seconds", "0x10"}}) {
+        const TParse parse = Parse(arguments);
+        EXPECT_EQ(parse.Status, RunBadOptions);
+        EXPECT_EQ(parse.Err.rfind("quorind-run: ", 0), 0u) << parse.Err;
+        EXPECT_EQ(parse.Err.find('\n'), parse.Err.size() - 1) << parse.Err;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(parse.Err[13])) || parse.Err[13] == '-')
+            << parse.Err;
+    }
+    EXPECT_EQ(Parse({"--frobnicate"}).Err,
+              "quorind-run: the following argument was not expected: --frobnicate\n");
 }
 
 TEST(RunCommandLine, HelpListsTheOptionsAndEndsWithZero) {
