@@ -3,6 +3,8 @@
 // summary that were asked for.
 #include "run.h"
 
+#include "run_outputs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -41,14 +43,6 @@ std::string LoadFailure(const std::string& path, const TLoadReport& report) {
         return report.Message;
     return path + ": line " + std::to_string(report.Load.LinesRead) + ": status " +
            std::to_string(report.Load.Status) + ": " + report.Message;
-}
-
-// The bench log's failure: its creation, or the first write that failed and when.
-std::string BenchLogFailure(const TBench& bench) {
-    std::string text = DescribeFileError(*bench.LogError);
-    if (bench.LogError->Action == "write")
-        text += " at " + FormatRealAuto(0, bench.LogErrorAt) + " s";
-    return text;
 }
 
 } // namespace
@@ -95,21 +89,112 @@ void TProgressBar::Clear() {
     Drawn = false;
 }
 
+std::string DriverLogFileName() {
+    return std::string(LeadingVehicleName) + ".dat";
+}
+
 namespace {
 
-// The run itself, once the consist's files are known and the JSON file is open (or not asked
-// for).
+// The outputs a run writes, each of them once it is asked for.
+struct TRunOutputs {
+    TOutputSet Set;
+    TOutputFile* Log = nullptr;
+    TOutputFile* DriverLog = nullptr;
+    TOutputFile* Csv = nullptr;
+    TOutputFile* Json = nullptr;
+};
+
+// The outputs as the command line names them, for the check of their paths.
+std::vector<TNamedPath> NamedOutputs(const TRunSettings& settings) {
+    std::vector<TNamedPath> outputs = {{"--log", settings.LogPath}};
+    if (settings.DriverLog)
+        outputs.push_back({"--driver-log", DriverLogFileName()});
+    if (!settings.CsvPath.empty())
+        outputs.push_back({"--csv", settings.CsvPath});
+    if (!settings.JsonPath.empty())
+        outputs.push_back({"--json", settings.JsonPath});
+    return outputs;
+}
+
+// An output's failure as the user reads it: with the path the user gave, not the temporary
+// one that was written.
+std::string Describe(TFileError error, const TOutputFile& output) {
+    error.Path = output.Path();
+    return DescribeFileError(error);
+}
+
+// An output that could not be written.
+struct TFailedWrite {
+    TFileError Error;
+    const TOutputFile* Output = nullptr; // null when putting the outputs in place failed
+    std::optional<double> At;            // s of simulated time, for a write while running
+    bool StoppedTheRun = false;          // it showed while the bench ran
+};
+
+// "cannot write the CSV file "run.csv" at 2.50 s of simulated time: No space left on device;
+// the run stopped there, and no output file was changed".
+std::string Describe(const TFailedWrite& failure, const TOutputSet& outputs) {
+    TFileError error = failure.Error;
+    if (failure.Output)
+        error.Path = failure.Output->Path();
+    std::string text = "cannot " + error.Action + " " + error.File + " \"" + error.Path + "\"";
+    if (failure.At) {
+        char at[48];
+        std::snprintf(at, sizeof at, " at %.2f s of simulated time", *failure.At);
+        text += at;
+    }
+    if (!error.Reason.empty())
+        text += ": " + error.Reason;
+    text += failure.StoppedTheRun ? "; the run stopped there, and " : "; ";
+    return text + outputs.LeftAsTheyWere(failure.Output);
+}
+
+// The first output of the bench that failed to be written, with the time at which it showed.
+std::optional<TFailedWrite> FailedWrite(const TBench& bench, const TCsvLog& csv,
+                                        const TRunOutputs& outputs, bool running) {
+    if (bench.LogError)
+        return TFailedWrite{*bench.LogError, outputs.Log, bench.LogErrorAt, running};
+    if (outputs.DriverLog && bench.DriverLogError())
+        return TFailedWrite{*bench.DriverLogError(), outputs.DriverLog, bench.Readings.SimTime,
+                            running};
+    if (outputs.Csv && csv.Failed())
+        return TFailedWrite{csv.Error, outputs.Csv, bench.Readings.SimTime, running};
+    return std::nullopt;
+}
+
+// Writes the whole text where the output is written; the error when that fails, with the
+// path the user gave.
+std::optional<TFileError> WriteWholeFile(const std::string& text, const TOutputFile& output) {
+    std::ofstream file;
+    errno = 0;
+    file.open(output.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return FileErrorNow("create", output.File(), output.Path());
+    errno = 0;
+    file << text;
+    file.flush();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    file.close();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    return std::nullopt;
+}
+
+// The run itself, once the consist's files are known and the outputs are prepared.
 TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::string>& files,
-                       std::ofstream& json, TProgressBar* progress) {
+                       TRunOutputs& outputs, TProgressBar* progress) {
     // Everything the loader, the model and the driver draw comes from this seed on.
     SetRandomSeed(settings.Seed);
 
     TBench bench;
     bench.DriverLogEnabled = settings.DriverLog;
-    bench.FormCreate(settings.LogPath);
+    if (outputs.DriverLog)
+        bench.DriverLogPath = outputs.DriverLog->WritePath();
+    bench.FormCreate(outputs.Log->WritePath());
     // The bench would go on without its log; a headless run, whose log is its record, does not.
     if (!bench.LogOpen())
-        return Failure(RunFailed, BenchLogFailure(bench));
+        return Failure(RunFailed, Describe(*bench.LogError, *outputs.Log));
 
     TRunOutcome outcome;
     outcome.Description = {{}, settings.FlagsText, settings.Seed, settings.Manual};
@@ -125,13 +210,13 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 
     bench.Start();
     if (const std::optional<TFileError>& driverLogError = bench.DriverLogError())
-        return Failure(RunFailed, DescribeFileError(*driverLogError));
+        return Failure(RunFailed, Describe(*driverLogError, *outputs.DriverLog));
     if (!settings.Manual)
         bench.AIButton();
 
     TCsvLog csv;
-    if (!settings.CsvPath.empty() && !csv.Open(settings.CsvPath, bench.VehicleCounter))
-        return Failure(RunFailed, DescribeFileError(csv.Error));
+    if (outputs.Csv && !csv.Open(outputs.Csv->WritePath(), bench.VehicleCounter))
+        return Failure(RunFailed, Describe(csv.Error, *outputs.Csv));
 
     const TBenchReadings& readings = bench.Readings;
     const TTrack& track = bench.Track();
@@ -139,12 +224,19 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     recorder.Begin(readings, track);
     TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
+    std::optional<TFailedWrite> failedWrite;
     while (!stop) {
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
         recorder.AfterTick(readings);
-        if (!settings.CsvPath.empty())
+        if (outputs.Csv)
             csv.WriteRow(readings);
+        // A failed write ends the run at once: what follows could not be kept anyway.
+        failedWrite = FailedWrite(bench, csv, outputs, true);
+        if (failedWrite) {
+            stop = TStopReason::WriteFailed;
+            break;
+        }
         if (progress)
             progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
                            track.StopPointX(), readings.Front().SpeedKmh);
@@ -155,18 +247,24 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 
     outcome.Summary = recorder.Summary(readings);
     outcome.Summary.StopReason = *stop;
+    outcome.SummaryReady = true;
+    // Close writes out what the logs still hold, and the CSV's stream follows; a write that
+    // fails there fails the run as one that fails while it runs.
     bench.Close();
-
-    if (bench.LogError)
-        return Failure(RunFailed, BenchLogFailure(bench));
-    if (!settings.CsvPath.empty() && !csv.Close())
-        return Failure(RunFailed, DescribeFileError(csv.Error));
-    if (json.is_open()) {
-        json << SummaryJson(outcome.Summary, outcome.Description).dump(2) << '\n';
-        json.close();
-        if (!json)
-            return Failure(RunFailed,
-                           DescribeFileError({"write", "the JSON file", settings.JsonPath, {}}));
+    csv.Close();
+    if (!failedWrite)
+        failedWrite = FailedWrite(bench, csv, outputs, false);
+    if (!failedWrite && outputs.Json) {
+        const std::string json = SummaryJson(outcome.Summary, outcome.Description).dump(2) + "\n";
+        if (const std::optional<TFileError> error = WriteWholeFile(json, *outputs.Json))
+            failedWrite = TFailedWrite{*error, outputs.Json, std::nullopt, false};
+    }
+    TFileError commitError;
+    if (!failedWrite && !outputs.Set.Commit(commitError))
+        failedWrite = TFailedWrite{commitError, nullptr, std::nullopt, false};
+    if (failedWrite) {
+        outcome.ExitStatus = RunFailed;
+        outcome.Error = Describe(*failedWrite, outputs.Set);
     }
     return outcome;
 }
@@ -186,22 +284,23 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
         return Failure(RunBadOptions, "the bench takes at most " +
                                           std::to_string(TBench::SlotCount) + " vehicles, not " +
                                           std::to_string(files.size()));
+    if (const std::optional<std::string> clash =
+            PathClash(NamedOutputs(settings), files, settings.Files.empty()))
+        return Failure(RunBadOptions, *clash);
 
-    // The JSON file is created before the run, so that a wrong path costs no run; a failed run
-    // leaves none.
-    std::ofstream json;
-    if (!settings.JsonPath.empty()) {
-        errno = 0;
-        json.open(settings.JsonPath, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!json.is_open())
-            return Failure(RunFailed, DescribeFileError(FileErrorNow("create", "the JSON file",
-                                                                     settings.JsonPath)));
-    }
-    TRunOutcome outcome = RunConsist(settings, files, json, progress);
-    if (outcome.ExitStatus != RunDone && !settings.JsonPath.empty()) {
-        json.close();
-        std::error_code ignored;
-        std::filesystem::remove(settings.JsonPath, ignored);
-    }
-    return outcome;
+    // Every output gets its temporary file before the run, so that a place that cannot take it
+    // costs no run; the user's files stay untouched until the run is complete.
+    TRunOutputs outputs;
+    outputs.Log = &outputs.Set.Add("the bench log", settings.LogPath);
+    if (settings.DriverLog)
+        outputs.DriverLog = &outputs.Set.Add("the driver log", DriverLogFileName());
+    if (!settings.CsvPath.empty())
+        outputs.Csv = &outputs.Set.Add("the CSV file", settings.CsvPath);
+    if (!settings.JsonPath.empty())
+        outputs.Json = &outputs.Set.Add("the JSON file", settings.JsonPath);
+    TFileError error;
+    if (!outputs.Set.Prepare(error))
+        return Failure(RunFailed, DescribeFileError(error));
+    // What the run did not put in place is removed with the outputs.
+    return RunConsist(settings, files, outputs, progress);
 }

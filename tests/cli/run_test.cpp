@@ -3,6 +3,7 @@
 #include "run.h"
 #include "run_figures.h"
 #include "run_options.h"
+#include "run_outputs.h"
 #include "run_report.h"
 
 #include "chk_fixture.h"
@@ -256,6 +257,51 @@ TEST(RunReport, SummaryTextGivesEachFigureOnItsOwnLine) {
     EXPECT_NE(SummaryText(shortOfIt, ExampleRun)
                   .find("3510.84 m, 89.16 m short of the stop point at 3600 m, still moving\n"),
               std::string::npos);
+}
+
+// --- paths --------------------------------------------------------------------------------------
+
+// Paths name the same file however they are written and whatever links lead there.
+TEST(RunPaths, SameFileSeesThroughSpellingsAndLinks) {
+    const TTempDir dir;
+    const std::string d = dir.Dir();
+    dir.Write("a.chk", "a");
+    dir.Write("b.chk", "b");
+    std::filesystem::create_directory(d + "sub");
+    std::filesystem::create_symlink("a.chk", d + "soft.chk");
+    std::filesystem::create_hard_link(d + "a.chk", d + "hard.chk");
+    std::filesystem::create_symlink("new.csv", d + "dangling.csv");
+    std::filesystem::create_symlink("sub", d + "subLink");
+    struct Case {
+        std::string A;
+        std::string B;
+        bool Same;
+    };
+    for (const Case& c :
+         {Case{"a.chk", "a.chk", true}, Case{"a.chk", d + "sub/../a.chk", true},
+          Case{d + "./a.chk", d + "a.chk", true}, Case{"a.chk", "soft.chk", true},
+          Case{"a.chk", "hard.chk", true}, Case{"dangling.csv", "new.csv", true},
+          Case{"subLink/x.csv", "sub/x.csv", true}, Case{"sub/../new.csv", "new.csv", true},
+          Case{"a.chk", "b.chk", false}, Case{"a.chk", "sub/a.chk", false},
+          Case{"x.csv", "y.csv", false}, Case{"dangling.csv", "a.chk", false}}) {
+        const std::string a = c.A[0] == '/' ? c.A : d + c.A;
+        const std::string b = c.B[0] == '/' ? c.B : d + c.B;
+        EXPECT_EQ(SameFile(a, b), c.Same) << c.A << " and " << c.B;
+    }
+}
+
+// The first clash names the options and the paths as they were given.
+TEST(RunPaths, PathClashNamesBothOptions) {
+    const std::vector<std::string> inputs = {"v.chk", "w.chk"};
+    EXPECT_EQ(PathClash({{"--log", "log.dat"}, {"--csv", "run.csv"}}, inputs, false), std::nullopt);
+    EXPECT_EQ(PathClash({{"--log", "log.dat"}, {"--json", "w.chk"}}, inputs, false),
+              "--json names the vehicle file \"w.chk\"; an output never overwrites an input");
+    EXPECT_EQ(PathClash({{"--log", "./v.chk"}}, inputs, true),
+              "--log \"./v.chk\" names the vehicle file \"v.chk\" of the sample consist; an "
+              "output never overwrites an input");
+    EXPECT_EQ(PathClash({{"--log", "x"}, {"--csv", "y"}, {"--json", "./y"}}, inputs, false),
+              "--csv \"y\" and --json \"./y\" name the same file; give each output a file of "
+              "its own");
 }
 
 // --- command line -------------------------------------------------------------------------------
