@@ -21,9 +21,11 @@ int main(int argc, char** argv) {
     // The progress line is for a person watching; a log or a pipe gets none.
     TProgressBar progressBar(std::cerr);
     const bool onTerminal = isatty(STDERR_FILENO) == 1;
+    // SIGINT and SIGTERM stop the run after the tick at hand; it then removes what it wrote.
+    CatchStopSignals();
     TRunOutcome outcome;
     try {
-        outcome = RunHeadless(settings, onTerminal ? &progressBar : nullptr);
+        outcome = RunHeadless(settings, onTerminal ? &progressBar : nullptr, &StopSignal);
     } catch (const std::exception& error) {
         // Caught, so that the outputs' temporary files are removed on the way out.
         std::cerr << "quorind-run: the run broke off: " << error.what() << '\n';

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,27 @@ void TProgressBar::Clear() {
     if (Drawn)
         Out << "\r\033[K" << std::flush;
     Drawn = false;
+}
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+namespace {
+
+extern "C" void NoteStopSignal(int signal) {
+    StopSignal = signal;
+}
+
+} // namespace
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call that blocks (the open of a pipe nobody reads) returns, so that the
+    // run can stop.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 std::string DriverLogFileName() {
@@ -181,9 +203,47 @@ std::optional<TFileError> WriteWholeFile(const std::string& text, const TOutputF
     return std::nullopt;
 }
 
+std::string SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+// Looks at the signal that may have asked the run to stop.
+class TStopRequest {
+public:
+    TStopRequest(const volatile std::sig_atomic_t* signal, const TOutputSet& outputs)
+        : Signal(signal), Outputs(outputs) {}
+
+    bool Made() const { return Signal && *Signal != 0; }
+
+    // The outcome of the run it stopped; simTime, s, when the bench was running.
+    TRunOutcome Outcome(std::optional<double> simTime) const {
+        const int signal = *Signal;
+        std::string when = " before the run started";
+        if (simTime) {
+            char at[48];
+            std::snprintf(at, sizeof at, " at %.2f s of simulated time", *simTime);
+            when = at;
+        }
+        return Failure(RunInterrupted(signal), "interrupted by " + SignalName(signal) + when +
+                                                   "; " + Outputs.LeftAsTheyWere());
+    }
+
+private:
+    const volatile std::sig_atomic_t* Signal;
+    const TOutputSet& Outputs;
+};
+
 // The run itself, once the consist's files are known and the outputs are prepared.
 TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::string>& files,
-                       TRunOutputs& outputs, TProgressBar* progress) {
+                       TRunOutputs& outputs, TProgressBar* progress,
+                       const TStopRequest& stopRequest) {
     // Everything the loader, the model and the driver draw comes from this seed on.
     SetRandomSeed(settings.Seed);
 
@@ -192,6 +252,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     if (outputs.DriverLog)
         bench.DriverLogPath = outputs.DriverLog->WritePath();
     bench.FormCreate(outputs.Log->WritePath());
+    if (stopRequest.Made())
+        return stopRequest.Outcome(std::nullopt);
     // The bench would go on without its log; a headless run, whose log is its record, does not.
     if (!bench.LogOpen())
         return Failure(RunFailed, Describe(*bench.LogError, *outputs.Log));
@@ -201,6 +263,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     std::vector<std::string>& typeNames = outcome.Description.TypeNames;
     for (const std::string& file : files) {
         const TLoadReport report = bench.Load(file, settings.FlagsText);
+        if (stopRequest.Made())
+            return stopRequest.Outcome(std::nullopt);
         if (report.Result == TLoadResult::NotAnInteger)
             return Failure(RunBadOptions, "--flags: " + report.Message);
         if (report.Result != TLoadResult::Loaded)
@@ -209,13 +273,18 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     }
 
     bench.Start();
+    if (stopRequest.Made())
+        return stopRequest.Outcome(std::nullopt);
     if (const std::optional<TFileError>& driverLogError = bench.DriverLogError())
         return Failure(RunFailed, Describe(*driverLogError, *outputs.DriverLog));
     if (!settings.Manual)
         bench.AIButton();
 
     TCsvLog csv;
-    if (outputs.Csv && !csv.Open(outputs.Csv->WritePath(), bench.VehicleCounter))
+    const bool csvOpen = !outputs.Csv || csv.Open(outputs.Csv->WritePath(), bench.VehicleCounter);
+    if (stopRequest.Made())
+        return stopRequest.Outcome(std::nullopt);
+    if (!csvOpen)
         return Failure(RunFailed, Describe(csv.Error, *outputs.Csv));
 
     const TBenchReadings& readings = bench.Readings;
@@ -231,6 +300,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         recorder.AfterTick(readings);
         if (outputs.Csv)
             csv.WriteRow(readings);
+        if (stopRequest.Made())
+            break;
         // A failed write ends the run at once: what follows could not be kept anyway.
         failedWrite = FailedWrite(bench, csv, outputs, true);
         if (failedWrite) {
@@ -244,6 +315,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     }
     if (progress)
         progress->Clear();
+    // An interrupted run leaves no summary: the consist's outputs go with the bench.
+    if (stopRequest.Made())
+        return stopRequest.Outcome(readings.SimTime);
 
     outcome.Summary = recorder.Summary(readings);
     outcome.Summary.StopReason = *stop;
@@ -259,6 +333,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         if (const std::optional<TFileError> error = WriteWholeFile(json, *outputs.Json))
             failedWrite = TFailedWrite{*error, outputs.Json, std::nullopt, false};
     }
+    // The last moment a signal stops the run: the outputs are complete, but not in place. (A
+    // JSON file that failed may be a pipe whose opening the signal broke off.)
+    if (stopRequest.Made() && (!failedWrite || failedWrite->Output == outputs.Json))
+        return stopRequest.Outcome(readings.SimTime);
     TFileError commitError;
     if (!failedWrite && !outputs.Set.Commit(commitError))
         failedWrite = TFailedWrite{commitError, nullptr, std::nullopt, false};
@@ -271,7 +349,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 
 } // namespace
 
-TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
+TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
+                        const volatile std::sig_atomic_t* stopSignal) {
     std::vector<std::string> files = settings.Files;
     if (files.empty()) {
         files = SampleConsistFiles();
@@ -302,5 +381,5 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
     if (!outputs.Set.Prepare(error))
         return Failure(RunFailed, DescribeFileError(error));
     // What the run did not put in place is removed with the outputs.
-    return RunConsist(settings, files, outputs, progress);
+    return RunConsist(settings, files, outputs, progress, TStopRequest(stopSignal, outputs.Set));
 }

@@ -7,6 +7,7 @@
 #include "run_figures.h"
 #include "run_report.h"
 
+#include <csignal>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -19,6 +20,20 @@ constexpr int RunDone = 0;       // the run ended by a stop rule
 constexpr int RunFailed = 1;     // a vehicle did not load, or an output file failed
 constexpr int RunBadOptions = 2; // the command line is wrong: also two outputs on one file, or
                                  // an output on an input
+
+// The exit status of a run that a signal interrupted: 128 and the signal's number, as a shell
+// reports a program the signal ended (130 for SIGINT, 143 for SIGTERM).
+constexpr int RunInterrupted(int signal) {
+    return 128 + signal;
+}
+
+// The signal that asked the run to stop, SIGINT or SIGTERM; 0 until one came. Only the
+// handlers of CatchStopSignals set it.
+extern volatile std::sig_atomic_t StopSignal;
+
+// Installs the handlers of SIGINT and SIGTERM, which only set StopSignal; the run looks at it
+// after every tick. Blocking calls that the signal interrupts fail and end the run.
+void CatchStopSignals();
 
 // The longest run the time limit allows, s of simulated time: 20 million ticks, whose bench log
 // takes 2.46 GB.
@@ -56,7 +71,10 @@ struct TRunOutcome {
 // a temporary name next to its place and put in place when the run is complete; a run that
 // fails leaves every file as it was (devices and pipes, written straight, keep what they got).
 // A failed write stops the run at once. The progress bar, when given, is shown while it runs.
-TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress);
+// Once *stopSignal (when given) is not 0 the run stops and ends with RunInterrupted of it,
+// without a summary, leaving every file as it was.
+TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
+                        const volatile std::sig_atomic_t* stopSignal = nullptr);
 
 // The leading vehicle and the coaches of the sample consist, in consist order.
 constexpr const char* SampleLocomotiveFile = "e499.chk";

@@ -14,11 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +94,8 @@ struct THostileCase {
     std::string EndedBy = {};
     // Readies the run's directory after the earlier files are written; null: nothing more.
     void (*Prepare)(const TTempDir& dir) = nullptr;
+    // Sent to the run once it is ticking (it has written into a file of its own); 0: none.
+    int Signal = 0;
 };
 
 constexpr const char* FullDevice = "/dev/full";
@@ -125,6 +130,23 @@ bool Matches(const std::string& text, const std::string& pattern) {
 
 class HostileCommandLine : public testing::TestWithParam<THostileCase> {};
 
+// Waits until the run has written into a file that was not in the directory before: then it is
+// ticking. False when it ends first, or after a minute.
+bool WaitUntilTicking(TRunningQuorindRun& run, const std::string& dir, const TSnapshot& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (run.Running() && std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+            const std::string name = entry.path().filename().string();
+            if (before.count(name) == 0 && entry.is_regular_file(error) &&
+                entry.file_size(error) > 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 // The run ends with its status and message and leaves the directory as it was: the earlier
 // outputs keep their bytes, links and pipes stay what they are, and nothing new is left behind.
 TEST_P(HostileCommandLine, EndsWithItsStatusAndLeavesEveryFileAsItWas) {
@@ -145,7 +167,12 @@ TEST_P(HostileCommandLine, EndsWithItsStatusAndLeavesEveryFileAsItWas) {
     for (const std::string& argument : c.Arguments)
         arguments.push_back(InDir(argument, dir.Dir()));
 
-    const TProcessResult run = RunQuorindRun(arguments, dir.Dir());
+    TRunningQuorindRun running(arguments, dir.Dir());
+    if (c.Signal != 0) {
+        ASSERT_TRUE(WaitUntilTicking(running, dir.Dir(), before)) << "the run never wrote";
+        running.Signal(c.Signal);
+    }
+    const TProcessResult run = running.Finish();
     if (pipeReader >= 0)
         close(pipeReader);
     EXPECT_EQ(run.ExitStatus, c.ExitStatus);
@@ -324,6 +351,24 @@ INSTANTIATE_TEST_SUITE_P(
                          DiskFull + NothingChanged,
                      "time limit",
                      DriverLogOnAFullDisk},
+        // SIGINT or SIGTERM: the run says it was interrupted, with a status of its own, and
+        // leaves no half summary nor any other output.
+        THostileCase{"InterruptedBySigint",
+                     {"v.chk", "--manual", "--seconds", "400000", "--csv", "run.csv", "--json",
+                      "summary.json"},
+                     RunInterrupted(SIGINT),
+                     "interrupted by SIGINT at * s of simulated time" + NothingChanged,
+                     "",
+                     nullptr,
+                     SIGINT},
+        THostileCase{
+            "InterruptedBySigterm",
+            {"v.chk", "--manual", "--seconds", "400000", "--json", "link.json", "--driver-log"},
+            RunInterrupted(SIGTERM),
+            "interrupted by SIGTERM at * s of simulated time" + NothingChanged,
+            "",
+            nullptr,
+            SIGTERM},
         // An empty path names no file.
         THostileCase{
             "EmptyJsonPath", {"v.chk", "--json", ""}, RunBadOptions, "--json: must name a file"},

@@ -13,7 +13,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -257,6 +259,34 @@ TEST(RunReport, SummaryTextGivesEachFigureOnItsOwnLine) {
     EXPECT_NE(SummaryText(shortOfIt, ExampleRun)
                   .find("3510.84 m, 89.16 m short of the stop point at 3600 m, still moving\n"),
               std::string::npos);
+}
+
+// --- interruption -------------------------------------------------------------------------------
+
+// A stop asked for while the consist loads ends the run before it starts, with the signal's
+// status, no summary and the earlier log as it was.
+TEST(RunInterruption, AStopBeforeTheRunLeavesEveryFileAsItWas) {
+    const TTempDir dir;
+    const std::string log = dir.Write("log.dat", "an earlier bench log\r\n");
+    TRunSettings settings;
+    settings.LogPath = log;
+    settings.JsonPath = dir.Dir() + "run.json";
+    volatile std::sig_atomic_t stop = SIGTERM;
+    const TRunOutcome outcome = RunHeadless(settings, nullptr, &stop);
+    EXPECT_EQ(outcome.ExitStatus, 143);
+    EXPECT_EQ(outcome.Error,
+              "interrupted by SIGTERM before the run started; no output file was changed");
+    EXPECT_FALSE(outcome.SummaryReady);
+    EXPECT_EQ(FileBytes(log), "an earlier bench log\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"log.dat"});
+}
+
+TEST(RunInterruption, TheStatusIsTheShellsForTheSignal) {
+    EXPECT_EQ(RunInterrupted(SIGINT), 130);
+    EXPECT_EQ(RunInterrupted(SIGTERM), 143);
 }
 
 // --- paths --------------------------------------------------------------------------------------
