@@ -29,6 +29,7 @@ void TBench::FormCreate(const std::string& logPath) {
     LogFile.open(logPath, std::ios::out | std::ios::binary | std::ios::trunc);
     LogError.reset();
     LogErrorAt = 0.0;
+    DriverLogErrorAtClose.reset();
     ShownLogPath = ShownPath(logPath);
     if (!LogFile.is_open())
         LogError = FileErrorNow("create", "the bench log", ShownLogPath);
@@ -63,6 +64,7 @@ bool TBench::Start() {
     // limits it to 100 km/h.
     Driver = std::make_unique<TController>();
     Driver->LogEnabled = DriverLogEnabled;
+    Driver->LogPath = DriverLogPath;
     CreateTestTrainDriver(*Driver, Timetable, &Consist[0], Consist.Positions[0],
                           Consist.Orientations[0]);
     Controls.BStart = false;
@@ -74,18 +76,24 @@ bool TBench::Start() {
 }
 
 const std::optional<TFileError>& TBench::DriverLogError() const {
-    static const std::optional<TFileError> none;
-    return Driver ? Driver->LogError : none;
+    return Driver ? Driver->LogError : DriverLogErrorAtClose;
 }
 
 void TBench::Close() {
     if (Closed)
         return;
     TimerOn = false;
-    if (LogFile.is_open())
+    if (LogFile.is_open()) {
+        // What the stream still holds goes out now; a failure here is a failed write too.
+        errno = 0;
+        LogFile.flush();
+        NoteLogFailure();
         LogFile.close();
+        NoteLogFailure();
+    }
     if (Driver) {
         Driver->CloseLog();
+        DriverLogErrorAtClose = Driver->LogError;
         Driver.reset();
     }
     // Ascending order: the leading vehicle first, then the vehicles behind it.

@@ -11,6 +11,7 @@
 #include "mtable.h"
 #include "track.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -70,6 +71,9 @@ public:
     // Slot 0 is the leading vehicle, 1..30 follow it.
     static constexpr int SlotCount = TConsist::Capacity;
     static constexpr const char* DefaultLogPath = "log.dat";
+    // A bench log line: five numbers of 23 characters with a blank after each, then a blank and
+    // CR LF; one line per tick.
+    static constexpr std::size_t LogLineBytes = 5 * (23 + 1) + 3;
 
     TBench() = default;
     // Couplers keep pointers into Consist, so the bench never moves and is never copied.
@@ -93,8 +97,9 @@ public:
     // successful Load, after Start and after Close.
     bool Start();
 
-    // Ends the run: timer off, bench log closed, every vehicle freed, slot 0 first and then
-    // slots 1..30 in ascending order. Only the first call acts.
+    // Ends the run: timer off, bench log written out and closed (a failed write shows in
+    // LogError), the driver's log closed (its failure stays in DriverLogError), every vehicle
+    // freed, slot 0 first and then slots 1..30 in ascending order. Only the first call acts.
     void Close();
 
     // One press of "Load" with the chosen file and the coupling-flags text: the next free slot
@@ -131,7 +136,8 @@ public:
     bool LogOpen() const { return LogFile.is_open(); }
     // The track the consist runs on.
     const TTrack& Track() const { return *CurrentTrack; }
-    // Why the driver's log could not be created or written; empty while it is fine.
+    // Why the driver's log could not be created or written; empty while it is fine. Kept
+    // after Close, which writes the log out.
     const std::optional<TFileError>& DriverLogError() const;
 
     static constexpr int TimerIntervalMs = 20; // the timer's period, and so the time step
@@ -139,6 +145,8 @@ public:
 
     // --- settings (the front end's; kept by FormCreate) -----------------------------------
     bool DriverLogEnabled = false; // the driver keeps its log, "<vehicle name>.dat"
+    std::string DriverLogPath;     // where the driver keeps it; empty: that name in the current
+                                   // directory
 
     // --- the consist and its places (FormCreate; Load places, the tick moves X) ---------------
     TConsist Consist;                // the vehicles, their places and force-step coupler forces
@@ -182,4 +190,5 @@ private:
     std::unique_ptr<TTrack> CurrentTrack = std::make_unique<TTestTrack>();
     std::ofstream LogFile;    // the bench log: one line per tick, each ending with CR LF
     std::string ShownLogPath; // its path as messages show it: absolute where it can be made so
+    std::optional<TFileError> DriverLogErrorAtClose; // the driver's, once Close has freed it
 };

@@ -3,16 +3,15 @@
 #include "bench.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 constexpr const char* SpeedCommand = "SetVelocity";
 
-// A bench log line: five numbers of 23 characters with a blank after each, then a blank and
-// the line end.
+// The end of a bench log line: a blank and CR LF.
 constexpr const char LogLineEnd[] = " \r\n";
-constexpr std::size_t LogLineLength = 5 * (23 + 1) + 3;
 
 } // namespace
 
@@ -42,6 +41,7 @@ void TBench::Tick(bool refreshDisplay) {
     // spares it a system call per tick; a failed write shows either way, when the stream
     // writes its buffer out.
     if (refreshDisplay && LogFile.is_open()) {
+        errno = 0;
         LogFile.flush();
         NoteLogFailure();
     }
@@ -59,11 +59,11 @@ void TBench::StoreSpeedCommands() {
     }
 }
 
-// A failed write of the bench log is reported once; the stream is made usable again so that
-// the next tick tries anew.
+// A failed write of the bench log is reported once, with the reason errno holds; the stream is
+// made usable again so that the next tick tries anew.
 void TBench::NoteLogFailure() {
     if (!LogFile && !LogError) {
-        LogError = TFileError{"write", "the bench log", ShownLogPath, {}};
+        LogError = FileErrorNow("write", "the bench log", ShownLogPath);
         LogErrorAt = SimTime;
     }
     LogFile.clear();
@@ -77,7 +77,7 @@ void TBench::WriteLogLine() {
                               leading.Acceleration, Readings.Front().CouplerForce[2]};
     // Built in place, without a heap string per tick. Every number has 23 characters, so the
     // line fits; the copy is bounded all the same.
-    char line[LogLineLength];
+    char line[LogLineBytes];
     std::size_t length = 0;
     const auto append = [&line, &length](const char* text, std::size_t size) {
         const std::size_t fitting = std::min(size, sizeof line - length);
@@ -90,6 +90,8 @@ void TBench::WriteLogLine() {
         append(" ", 1);
     }
     append(LogLineEnd, sizeof LogLineEnd - 1);
+    // The stream writes its buffer out now and then; errno tells why that failed.
+    errno = 0;
     LogFile.write(line, static_cast<std::streamsize>(length));
     NoteLogFailure();
 }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -20,11 +21,22 @@ int main(int argc, char** argv) {
     // The progress line is for a person watching; a log or a pipe gets none.
     TProgressBar progressBar(std::cerr);
     const bool onTerminal = isatty(STDERR_FILENO) == 1;
-    const TRunOutcome outcome = RunHeadless(settings, onTerminal ? &progressBar : nullptr);
+    // SIGINT and SIGTERM stop the run after the tick at hand; it then removes what it wrote.
+    CatchStopSignals();
+    TRunOutcome outcome;
+    try {
+        outcome = RunHeadless(settings, onTerminal ? &progressBar : nullptr, &StopSignal);
+    } catch (const std::exception& error) {
+        // Caught, so that the outputs' temporary files are removed on the way out.
+        std::cerr << "quorind-run: the run broke off: " << error.what() << '\n';
+        return RunFailed;
+    }
+    // A run that stopped on a failed write still tells what it did until then.
+    if (outcome.SummaryReady)
+        std::cout << SummaryText(outcome.Summary, outcome.Description) << std::flush;
     if (outcome.ExitStatus != RunDone) {
         std::cerr << "quorind-run: " << outcome.Error << '\n';
         return outcome.ExitStatus;
     }
-    std::cout << SummaryText(outcome.Summary, outcome.Description);
     return RunDone;
 }

@@ -3,9 +3,12 @@
 // summary that were asked for.
 #include "run.h"
 
+#include "run_outputs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,14 +44,6 @@ std::string LoadFailure(const std::string& path, const TLoadReport& report) {
         return report.Message;
     return path + ": line " + std::to_string(report.Load.LinesRead) + ": status " +
            std::to_string(report.Load.Status) + ": " + report.Message;
-}
-
-// The bench log's failure: its creation, or the first write that failed and when.
-std::string BenchLogFailure(const TBench& bench) {
-    std::string text = DescribeFileError(*bench.LogError);
-    if (bench.LogError->Action == "write")
-        text += " at " + FormatRealAuto(0, bench.LogErrorAt) + " s";
-    return text;
 }
 
 } // namespace
@@ -95,27 +90,181 @@ void TProgressBar::Clear() {
     Drawn = false;
 }
 
+volatile std::sig_atomic_t StopSignal = 0;
+
 namespace {
 
-// The run itself, once the consist's files are known and the JSON file is open (or not asked
-// for).
+extern "C" void NoteStopSignal(int signal) {
+    StopSignal = signal;
+}
+
+} // namespace
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call that blocks (the open of a pipe nobody reads) returns, so that the
+    // run can stop.
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string DriverLogFileName() {
+    return std::string(LeadingVehicleName) + ".dat";
+}
+
+namespace {
+
+// The outputs a run writes, each of them once it is asked for.
+struct TRunOutputs {
+    TOutputSet Set;
+    TOutputFile* Log = nullptr;
+    TOutputFile* DriverLog = nullptr;
+    TOutputFile* Csv = nullptr;
+    TOutputFile* Json = nullptr;
+};
+
+// The outputs as the command line names them, for the check of their paths.
+std::vector<TNamedPath> NamedOutputs(const TRunSettings& settings) {
+    std::vector<TNamedPath> outputs = {{"--log", settings.LogPath}};
+    if (settings.DriverLog)
+        outputs.push_back({"--driver-log", DriverLogFileName()});
+    if (!settings.CsvPath.empty())
+        outputs.push_back({"--csv", settings.CsvPath});
+    if (!settings.JsonPath.empty())
+        outputs.push_back({"--json", settings.JsonPath});
+    return outputs;
+}
+
+// An output's failure as the user reads it: with the path the user gave, not the temporary
+// one that was written.
+std::string Describe(TFileError error, const TOutputFile& output) {
+    error.Path = output.Path();
+    return DescribeFileError(error);
+}
+
+// An output that could not be written.
+struct TFailedWrite {
+    TFileError Error;
+    const TOutputFile* Output = nullptr; // null when putting the outputs in place failed
+    std::optional<double> At;            // s of simulated time, for a write while running
+    bool StoppedTheRun = false;          // it showed while the bench ran
+};
+
+// "cannot write the CSV file "run.csv" at 2.50 s of simulated time: No space left on device;
+// the run stopped there, and no output file was changed".
+std::string Describe(const TFailedWrite& failure, const TOutputSet& outputs) {
+    TFileError error = failure.Error;
+    if (failure.Output)
+        error.Path = failure.Output->Path();
+    std::string text = "cannot " + error.Action + " " + error.File + " \"" + error.Path + "\"";
+    if (failure.At) {
+        char at[48];
+        std::snprintf(at, sizeof at, " at %.2f s of simulated time", *failure.At);
+        text += at;
+    }
+    if (!error.Reason.empty())
+        text += ": " + error.Reason;
+    text += failure.StoppedTheRun ? "; the run stopped there, and " : "; ";
+    return text + outputs.LeftAsTheyWere(failure.Output);
+}
+
+// The first output of the bench that failed to be written, with the time at which it showed.
+std::optional<TFailedWrite> FailedWrite(const TBench& bench, const TCsvLog& csv,
+                                        const TRunOutputs& outputs, bool running) {
+    if (bench.LogError)
+        return TFailedWrite{*bench.LogError, outputs.Log, bench.LogErrorAt, running};
+    if (outputs.DriverLog && bench.DriverLogError())
+        return TFailedWrite{*bench.DriverLogError(), outputs.DriverLog, bench.Readings.SimTime,
+                            running};
+    if (outputs.Csv && csv.Failed())
+        return TFailedWrite{csv.Error, outputs.Csv, bench.Readings.SimTime, running};
+    return std::nullopt;
+}
+
+// Writes the whole text where the output is written; the error when that fails, with the
+// path the user gave.
+std::optional<TFileError> WriteWholeFile(const std::string& text, const TOutputFile& output) {
+    std::ofstream file;
+    errno = 0;
+    file.open(output.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return FileErrorNow("create", output.File(), output.Path());
+    errno = 0;
+    file << text;
+    file.flush();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    file.close();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    return std::nullopt;
+}
+
+std::string SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+// Looks at the signal that may have asked the run to stop.
+class TStopRequest {
+public:
+    TStopRequest(const volatile std::sig_atomic_t* signal, const TOutputSet& outputs)
+        : Signal(signal), Outputs(outputs) {}
+
+    bool Made() const { return Signal && *Signal != 0; }
+
+    // The outcome of the run it stopped; simTime, s, when the bench was running.
+    TRunOutcome Outcome(std::optional<double> simTime) const {
+        const int signal = *Signal;
+        std::string when = " before the run started";
+        if (simTime) {
+            char at[48];
+            std::snprintf(at, sizeof at, " at %.2f s of simulated time", *simTime);
+            when = at;
+        }
+        return Failure(RunInterrupted(signal), "interrupted by " + SignalName(signal) + when +
+                                                   "; " + Outputs.LeftAsTheyWere());
+    }
+
+private:
+    const volatile std::sig_atomic_t* Signal;
+    const TOutputSet& Outputs;
+};
+
+// The run itself, once the consist's files are known and the outputs are prepared.
 TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::string>& files,
-                       std::ofstream& json, TProgressBar* progress) {
+                       TRunOutputs& outputs, TProgressBar* progress,
+                       const TStopRequest& stopRequest) {
     // Everything the loader, the model and the driver draw comes from this seed on.
     SetRandomSeed(settings.Seed);
 
     TBench bench;
     bench.DriverLogEnabled = settings.DriverLog;
-    bench.FormCreate(settings.LogPath);
+    if (outputs.DriverLog)
+        bench.DriverLogPath = outputs.DriverLog->WritePath();
+    bench.FormCreate(outputs.Log->WritePath());
+    if (stopRequest.Made())
+        return stopRequest.Outcome(std::nullopt);
     // The bench would go on without its log; a headless run, whose log is its record, does not.
     if (!bench.LogOpen())
-        return Failure(RunFailed, BenchLogFailure(bench));
+        return Failure(RunFailed, Describe(*bench.LogError, *outputs.Log));
 
     TRunOutcome outcome;
     outcome.Description = {{}, settings.FlagsText, settings.Seed, settings.Manual};
     std::vector<std::string>& typeNames = outcome.Description.TypeNames;
     for (const std::string& file : files) {
         const TLoadReport report = bench.Load(file, settings.FlagsText);
+        if (stopRequest.Made())
+            return stopRequest.Outcome(std::nullopt);
         if (report.Result == TLoadResult::NotAnInteger)
             return Failure(RunBadOptions, "--flags: " + report.Message);
         if (report.Result != TLoadResult::Loaded)
@@ -124,14 +273,19 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     }
 
     bench.Start();
+    if (stopRequest.Made())
+        return stopRequest.Outcome(std::nullopt);
     if (const std::optional<TFileError>& driverLogError = bench.DriverLogError())
-        return Failure(RunFailed, DescribeFileError(*driverLogError));
+        return Failure(RunFailed, Describe(*driverLogError, *outputs.DriverLog));
     if (!settings.Manual)
         bench.AIButton();
 
     TCsvLog csv;
-    if (!settings.CsvPath.empty() && !csv.Open(settings.CsvPath, bench.VehicleCounter))
-        return Failure(RunFailed, DescribeFileError(csv.Error));
+    const bool csvOpen = !outputs.Csv || csv.Open(outputs.Csv->WritePath(), bench.VehicleCounter);
+    if (stopRequest.Made())
+        return stopRequest.Outcome(std::nullopt);
+    if (!csvOpen)
+        return Failure(RunFailed, Describe(csv.Error, *outputs.Csv));
 
     const TBenchReadings& readings = bench.Readings;
     const TTrack& track = bench.Track();
@@ -139,12 +293,21 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     recorder.Begin(readings, track);
     TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
+    std::optional<TFailedWrite> failedWrite;
     while (!stop) {
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
         recorder.AfterTick(readings);
-        if (!settings.CsvPath.empty())
+        if (outputs.Csv)
             csv.WriteRow(readings);
+        if (stopRequest.Made())
+            break;
+        // A failed write ends the run at once: what follows could not be kept anyway.
+        failedWrite = FailedWrite(bench, csv, outputs, true);
+        if (failedWrite) {
+            stop = TStopReason::WriteFailed;
+            break;
+        }
         if (progress)
             progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
                            track.StopPointX(), readings.Front().SpeedKmh);
@@ -152,28 +315,42 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     }
     if (progress)
         progress->Clear();
+    // An interrupted run leaves no summary: the consist's outputs go with the bench.
+    if (stopRequest.Made())
+        return stopRequest.Outcome(readings.SimTime);
 
     outcome.Summary = recorder.Summary(readings);
     outcome.Summary.StopReason = *stop;
+    outcome.SummaryReady = true;
+    // Close writes out what the logs still hold, and the CSV's stream follows; a write that
+    // fails there fails the run as one that fails while it runs.
     bench.Close();
-
-    if (bench.LogError)
-        return Failure(RunFailed, BenchLogFailure(bench));
-    if (!settings.CsvPath.empty() && !csv.Close())
-        return Failure(RunFailed, DescribeFileError(csv.Error));
-    if (json.is_open()) {
-        json << SummaryJson(outcome.Summary, outcome.Description).dump(2) << '\n';
-        json.close();
-        if (!json)
-            return Failure(RunFailed,
-                           DescribeFileError({"write", "the JSON file", settings.JsonPath, {}}));
+    csv.Close();
+    if (!failedWrite)
+        failedWrite = FailedWrite(bench, csv, outputs, false);
+    if (!failedWrite && outputs.Json) {
+        const std::string json = SummaryJson(outcome.Summary, outcome.Description).dump(2) + "\n";
+        if (const std::optional<TFileError> error = WriteWholeFile(json, *outputs.Json))
+            failedWrite = TFailedWrite{*error, outputs.Json, std::nullopt, false};
+    }
+    // The last moment a signal stops the run: the outputs are complete, but not in place. (A
+    // JSON file that failed may be a pipe whose opening the signal broke off.)
+    if (stopRequest.Made() && (!failedWrite || failedWrite->Output == outputs.Json))
+        return stopRequest.Outcome(readings.SimTime);
+    TFileError commitError;
+    if (!failedWrite && !outputs.Set.Commit(commitError))
+        failedWrite = TFailedWrite{commitError, nullptr, std::nullopt, false};
+    if (failedWrite) {
+        outcome.ExitStatus = RunFailed;
+        outcome.Error = Describe(*failedWrite, outputs.Set);
     }
     return outcome;
 }
 
 } // namespace
 
-TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
+TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
+                        const volatile std::sig_atomic_t* stopSignal) {
     std::vector<std::string> files = settings.Files;
     if (files.empty()) {
         files = SampleConsistFiles();
@@ -186,22 +363,23 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
         return Failure(RunBadOptions, "the bench takes at most " +
                                           std::to_string(TBench::SlotCount) + " vehicles, not " +
                                           std::to_string(files.size()));
+    if (const std::optional<std::string> clash =
+            PathClash(NamedOutputs(settings), files, settings.Files.empty()))
+        return Failure(RunBadOptions, *clash);
 
-    // The JSON file is created before the run, so that a wrong path costs no run; a failed run
-    // leaves none.
-    std::ofstream json;
-    if (!settings.JsonPath.empty()) {
-        errno = 0;
-        json.open(settings.JsonPath, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!json.is_open())
-            return Failure(RunFailed, DescribeFileError(FileErrorNow("create", "the JSON file",
-                                                                     settings.JsonPath)));
-    }
-    TRunOutcome outcome = RunConsist(settings, files, json, progress);
-    if (outcome.ExitStatus != RunDone && !settings.JsonPath.empty()) {
-        json.close();
-        std::error_code ignored;
-        std::filesystem::remove(settings.JsonPath, ignored);
-    }
-    return outcome;
+    // Every output gets its temporary file before the run, so that a place that cannot take it
+    // costs no run; the user's files stay untouched until the run is complete.
+    TRunOutputs outputs;
+    outputs.Log = &outputs.Set.Add("the bench log", settings.LogPath);
+    if (settings.DriverLog)
+        outputs.DriverLog = &outputs.Set.Add("the driver log", DriverLogFileName());
+    if (!settings.CsvPath.empty())
+        outputs.Csv = &outputs.Set.Add("the CSV file", settings.CsvPath);
+    if (!settings.JsonPath.empty())
+        outputs.Json = &outputs.Set.Add("the JSON file", settings.JsonPath);
+    TFileError error;
+    if (!outputs.Set.Prepare(error))
+        return Failure(RunFailed, DescribeFileError(error));
+    // What the run did not put in place is removed with the outputs.
+    return RunConsist(settings, files, outputs, progress, TStopRequest(stopSignal, outputs.Set));
 }

@@ -7,6 +7,7 @@
 #include "run_figures.h"
 #include "run_report.h"
 
+#include <csignal>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -17,7 +18,26 @@ class TProgressBar;
 // Exit statuses of quorind-run.
 constexpr int RunDone = 0;       // the run ended by a stop rule
 constexpr int RunFailed = 1;     // a vehicle did not load, or an output file failed
-constexpr int RunBadOptions = 2; // the command line is wrong
+constexpr int RunBadOptions = 2; // the command line is wrong: also two outputs on one file, or
+                                 // an output on an input
+
+// The exit status of a run that a signal interrupted: 128 and the signal's number, as a shell
+// reports a program the signal ended (130 for SIGINT, 143 for SIGTERM).
+constexpr int RunInterrupted(int signal) {
+    return 128 + signal;
+}
+
+// The signal that asked the run to stop, SIGINT or SIGTERM; 0 until one came. Only the
+// handlers of CatchStopSignals set it.
+extern volatile std::sig_atomic_t StopSignal;
+
+// Installs the handlers of SIGINT and SIGTERM, which only set StopSignal; the run looks at it
+// after every tick. Blocking calls that the signal interrupts fail and end the run.
+void CatchStopSignals();
+
+// The longest run the time limit allows, s of simulated time: 20 million ticks, whose bench log
+// takes 2.46 GB.
+constexpr int LongestRunSeconds = 400000;
 
 // What one run is asked to do.
 struct TRunSettings {
@@ -26,11 +46,15 @@ struct TRunSettings {
     bool Manual = false;                    // leave the driver passive: no press of "AI"
     double SecondsLimit = 900.0;            // s of simulated time at most
     std::string LogPath = "log.dat";        // the bench log
-    bool DriverLog = false;                 // the driver's log, "<vehicle name>.dat"
+    bool DriverLog = false;                 // the driver's log, DriverLogFileName()
     std::string CsvPath;                    // one row per tick; empty: none
     std::string JsonPath;                   // the summary as JSON; empty: none
     std::uint32_t Seed = DefaultRandomSeed; // of the process-wide random generator
 };
+
+// Where the driver writes its log on the bench: the leading vehicle's name and ".dat", in the
+// current directory.
+std::string DriverLogFileName();
 
 // How a run went.
 struct TRunOutcome {
@@ -38,10 +62,19 @@ struct TRunOutcome {
     std::string Error;           // for the user when the run did not happen or failed
     TRunDescription Description; // the consist and the settings that shaped the run
     TRunSummary Summary;
+    bool SummaryReady = false; // the consist ran: Summary holds its figures, also when an
+                               // output failed to be written
 };
 
-// Runs the consist of the settings. The progress bar, when given, is shown while it runs.
-TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress);
+// Runs the consist of the settings. Nothing is written before the command line is found
+// sound: no two outputs on one file, no output on an input file. Every output is written under
+// a temporary name next to its place and put in place when the run is complete; a run that
+// fails leaves every file as it was (devices and pipes, written straight, keep what they got).
+// A failed write stops the run at once. The progress bar, when given, is shown while it runs.
+// Once *stopSignal (when given) is not 0 the run stops and ends with RunInterrupted of it,
+// without a summary, leaving every file as it was.
+TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
+                        const volatile std::sig_atomic_t* stopSignal = nullptr);
 
 // The leading vehicle and the coaches of the sample consist, in consist order.
 constexpr const char* SampleLocomotiveFile = "e499.chk";

@@ -13,6 +13,8 @@ const char* StopReasonText(TStopReason reason) {
         return "time limit";
     case TStopReason::StoodAtTheEnd:
         return "standing beyond the stop point";
+    case TStopReason::WriteFailed:
+        return "a failed write";
     }
     return "";
 }

@@ -9,9 +9,10 @@
 
 // Why a run ended.
 enum class TStopReason : std::uint8_t {
-    OrdersDone,   // the driver worked through its order list and waits for orders
-    TimeLimit,    // the simulated time limit was reached
-    StoodAtTheEnd // the consist stood still beyond the end of the test track for a while
+    OrdersDone,    // the driver worked through its order list and waits for orders
+    TimeLimit,     // the simulated time limit was reached
+    StoodAtTheEnd, // the consist stood still beyond the end of the test track for a while
+    WriteFailed    // an output could not be written: the run stopped at once
 };
 
 // The words for a stop reason in the summary and in the JSON object.

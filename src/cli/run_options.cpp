@@ -3,25 +3,118 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// The longest run the time limit allows, s of simulated time (about 116 days, 5e8 ticks).
-constexpr double LongestRunSeconds = 1e7;
+// Numbers on the command line are written in decimal digits, with no blank before or after
+// them, no hexadecimal and no exponent: a time may have one decimal point, the coupling flags a
+// leading minus (the window's box takes one too).
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-// A time limit: a finite number of seconds above 0 and up to LongestRunSeconds.
+bool IsDecimalInteger(const std::string& text, bool minusAllowed) {
+    std::size_t i = minusAllowed && !text.empty() && text[0] == '-' ? 1 : 0;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!IsDigit(text[i]))
+            return false;
+    return true;
+}
+
+bool IsDecimalReal(const std::string& text) {
+    bool digits = false;
+    bool point = false;
+    for (const char c : text) {
+        if (IsDigit(c))
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string Gigabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f GB", bytes / 1e9);
+    return text;
+}
+
+// The bench log a run of the given seconds writes, bytes.
+double BenchLogBytes(double seconds) {
+    return static_cast<double>(TStopRules::TicksFor(seconds)) *
+           static_cast<double>(TBench::LogLineBytes);
+}
+
+// A time limit: a decimal number of seconds above 0 and up to LongestRunSeconds.
 const CLI::Validator SimulatedSeconds(
     [](std::string& text) {
-        char* end = nullptr;
-        const double seconds = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0.0 ||
-            seconds > LongestRunSeconds)
-            return std::string("must be a number of seconds above 0 and at most 10000000");
+        if (!IsDecimalReal(text))
+            return Quoted(text) + " is not a number of seconds: write it in decimal digits, "
+                                  "with one decimal point at most and no blanks";
+        const double seconds = std::strtod(text.c_str(), nullptr);
+        if (seconds <= 0.0)
+            return std::string("must be above 0 s");
+        if (seconds > LongestRunSeconds)
+            return "a run of " + text + " s would write a bench log of " +
+                   Gigabytes(BenchLogBytes(seconds)) + " (" + std::to_string(TBench::LogLineBytes) +
+                   " bytes a tick, 50 ticks a second); the longest run is " +
+                   std::to_string(LongestRunSeconds) + " s (" +
+                   Gigabytes(BenchLogBytes(LongestRunSeconds)) + ")";
         return std::string();
     },
-    "SECONDS");
+    "");
+
+// A seed: a decimal integer that a 32-bit unsigned integer holds.
+const CLI::Validator SeedNumber(
+    [](std::string& text) {
+        const std::string refusal = Quoted(text) + " is not a seed: write it in decimal digits, "
+                                                   "without blanks, from 0 to 4294967295";
+        if (!IsDecimalInteger(text, false) || text.size() > 10)
+            return refusal;
+        if (std::strtoull(text.c_str(), nullptr, 10) > 4294967295ULL)
+            return refusal;
+        return std::string();
+    },
+    "");
+
+// Coupling flags: an integer as the window's box takes it (its low 8 bits count), written by
+// the rule of every number on the command line.
+const CLI::Validator CouplingFlagsNumber(
+    [](std::string& text) {
+        std::uint8_t flags = 0;
+        if (!IsDecimalInteger(text, true) || !TBench::ParseCouplingFlags(text, flags))
+            return TBench::NotAnIntegerMessage(text) +
+                   ": write it in decimal digits, with a leading minus at most and no blanks";
+        return std::string();
+    },
+    "");
+
+// An output file: an empty path names none.
+const CLI::Validator FilePath(
+    [](std::string& text) {
+        return text.empty() ? std::string("must name a file") : std::string();
+    },
+    "");
+
+// CLI11's messages in the runner's form: "quorind-run: <sentence>", starting in lower case.
+std::string FailureMessage(const CLI::App*, const CLI::Error& error) {
+    std::string text = error.what();
+    if (!text.empty() && std::isupper(static_cast<unsigned char>(text[0])) &&
+        !(text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]))))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return "quorind-run: " + text + "\n";
+}
 
 void AddOptions(CLI::App& app, TCommandLine& commandLine) {
     TRunSettings& run = commandLine.Run;
@@ -33,28 +126,35 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
                                  "Coupling flags as typed into the bench's box: 1 mechanical, "
                                  "2 brake pipe, 4 control lines")
                       ->default_str(run.FlagsText)
+                      ->check(CouplingFlagsNumber)
                       ->type_name("N");
     auto* manual =
         app.add_flag("--manual", run.Manual, "Leave the driver passive: do not press \"AI\"");
     auto* seconds =
         app.add_option("--seconds", run.SecondsLimit,
-                       "Simulated seconds at most; the run ends earlier when the "
-                       "driver's orders are done or the front of the train stands beyond 3600 m "
-                       "for 10 s")
+                       "Simulated seconds at most (up to " + std::to_string(LongestRunSeconds) +
+                           ", a bench log of " + Gigabytes(BenchLogBytes(LongestRunSeconds)) +
+                           "); the run ends earlier when the driver's orders are done or the "
+                           "front of the train stands beyond 3600 m for 10 s")
             ->default_str("900")
             ->check(SimulatedSeconds)
             ->type_name("S");
     auto* log = app.add_option("--log", run.LogPath, "The bench log, as the window writes it")
                     ->default_str(run.LogPath)
+                    ->check(FilePath)
                     ->type_name("PATH");
     auto* driverLog = app.add_flag("--driver-log", run.DriverLog,
                                    "Write the driver's log, lokomotywa.dat in the current "
                                    "directory");
-    auto* csv = app.add_option("--csv", run.CsvPath, "One CSV row per tick")->type_name("PATH");
-    auto* json =
-        app.add_option("--json", run.JsonPath, "The summary as one JSON object")->type_name("PATH");
+    auto* csv = app.add_option("--csv", run.CsvPath, "One CSV row per tick")
+                    ->check(FilePath)
+                    ->type_name("PATH");
+    auto* json = app.add_option("--json", run.JsonPath, "The summary as one JSON object")
+                     ->check(FilePath)
+                     ->type_name("PATH");
     auto* seed = app.add_option("--seed", run.Seed, "Seed of the random generator")
                      ->default_str(std::to_string(run.Seed))
+                     ->check(SeedNumber)
                      ->type_name("N");
     app.add_option("--check", commandLine.CheckPaths,
                    "Load each characteristics file as the bench loads its leading vehicle and "
@@ -80,6 +180,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandL
                  "(.chk) along the bench's test track without the window, or validates files "
                  "with --check.",
                  "quorind-run"};
+    app.failure_message(FailureMessage);
     AddOptions(app, commandLine);
     try {
         app.parse(argc, argv);

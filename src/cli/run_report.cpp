@@ -128,16 +128,27 @@ void TCsvLog::WriteRow(const TBenchReadings& readings) {
         AppendNumber(Row, vehicle.SpeedKmh);
     }
     Row += '\n';
+    errno = 0;
     File << Row;
+    NoteFailure();
+}
+
+void TCsvLog::NoteFailure() {
+    if (!File && !WriteFailed) {
+        Error = FileErrorNow("write", "the CSV file", Path);
+        WriteFailed = true;
+    }
 }
 
 bool TCsvLog::Close() {
-    File.close();
-    if (!File) {
-        Error = TFileError{"write", "the CSV file", Path, {}};
-        return false;
+    if (File.is_open()) {
+        errno = 0;
+        File.flush();
+        NoteFailure();
+        File.close();
+        NoteFailure();
     }
-    return true;
+    return !WriteFailed;
 }
 
 std::string SummaryText(const TRunSummary& s, const TRunDescription& run) {

@@ -21,13 +21,20 @@ public:
     bool Open(const std::string& path, int lastSlot);
     // The row of the tick whose readings are given.
     void WriteRow(const TBenchReadings& readings);
-    // Closes the file; false, with the reason in Error, when a write failed.
+    // A write has failed, the reason is in Error. The stream writes its buffer out now and
+    // then, so a failure shows some rows after the one that caused it.
+    bool Failed() const { return WriteFailed; }
+    // Writes out what the stream holds and closes the file; false, with the reason in Error,
+    // when a write failed.
     bool Close();
 
     TFileError Error;
 
 private:
+    void NoteFailure();
+
     std::ofstream File;
+    bool WriteFailed = false;
     std::string Path;
     std::string Row; // reused from row to row
     int LastSlot = 0;

@@ -225,10 +225,14 @@ void TController::ApplyTemperament() {
 // ---------------------------------------------------------------------------------------------
 // Driver log.
 
+std::string TController::LogFilePath() const {
+    return LogPath.empty() ? VehicleName + ".dat" : LogPath;
+}
+
 void TController::OpenLog() {
     if (DriverLog.is_open())
         DriverLog.close();
-    const std::string path = VehicleName + ".dat";
+    const std::string path = LogFilePath();
     errno = 0;
     DriverLog.open(path, std::ios::binary | std::ios::trunc);
     if (!DriverLog.is_open()) {
@@ -256,9 +260,10 @@ void TController::LogStep(const TMoverParameters& v, double dt) {
                 std::to_string(v.BCP) + "   " + std::to_string(v.LBP) + "    " +
                 std::to_string(v.DmgFlag) + "    " + command.Command + " " +
                 FormatLogReal(command.CVal1) + " " + FormatLogReal(command.CVal2) + LogLineEnd;
+        errno = 0;
         DriverLog << line;
         if (!DriverLog) {
-            LogError = FileErrorNow("write", "the driver log", VehicleName + ".dat");
+            LogError = FileErrorNow("write", "the driver log", LogFilePath());
             DriverLog.close();
         }
     }
@@ -267,8 +272,13 @@ void TController::LogStep(const TMoverParameters& v, double dt) {
 }
 
 void TController::CloseLog() {
-    if (DriverLog.is_open())
-        DriverLog.close();
+    if (!DriverLog.is_open())
+        return;
+    errno = 0;
+    DriverLog.flush();
+    if (!DriverLog && !LogError)
+        LogError = FileErrorNow("write", "the driver log", LogFilePath());
+    DriverLog.close();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -89,7 +89,9 @@ public:
 
     // --- log file (Create, the log step, CloseLog) ---------------------------------------------
     bool LogEnabled = false; // keep the log; a setting, read by Create and every tick
-    std::ofstream DriverLog; // VehicleName + ".dat" in the current directory, CR LF line ends
+    std::string LogPath;     // where the log goes, a setting read by Create; empty:
+                             // VehicleName + ".dat" in the current directory
+    std::ofstream DriverLog; // the log, CR LF line ends
     std::string VehicleName; // the driven vehicle's Name, copied by Create
 
     // --- outcome of the last control moves and direction (the decision pass) -------------------
@@ -122,7 +124,7 @@ public:
     void PutOrder(std::uint8_t Code);
     std::uint8_t CurrentOrder() const;
 
-    // Closes the log.
+    // Writes out what the log still holds and closes it; a failed write shows in LogError.
     void CloseLog();
 
     // Turns the command in the vehicle's slot into the current order and empties the slot's
@@ -144,6 +146,7 @@ public:
 
 private:
     TMoverParameters* DrivenVehicle() const;
+    std::string LogFilePath() const;
     void OpenLog();
     void LogStep(const TMoverParameters& v, double dt);
     void DecisionPass(TMoverParameters& v);

@@ -305,4 +305,75 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableLogPlace{"ProcFileSystem", InProcFileSystem}),
     [](const ::testing::TestParamInfo<UnusableLogPlace>& info) { return info.param.Name; });
 
+// A disk that takes no byte: /dev/full fails every write with ENOSPC.
+constexpr const char* FullDevice = "/dev/full";
+
+// The bench log on a full disk: the window's ticks write every line out at once and see the
+// first one fail; a headless caller's ticks leave the lines to the stream, so the failure shows
+// when the stream writes its buffer out, at the latest at Close. Either way the bench says
+// which write failed, why, and when.
+TEST(FullDisk, AFailedLogWriteShowsWithItsReasonAtTheTickOrAtClose) {
+    if (!std::filesystem::exists(FullDevice))
+        GTEST_SKIP() << FullDevice << " is not there";
+    struct Case {
+        bool RefreshDisplay;
+        double FailedAt; // s of simulated time
+    };
+    for (const Case c : {Case{true, 0.02}, Case{false, 0.1}}) {
+        SCOPED_TRACE(c.RefreshDisplay ? "window ticks" : "headless ticks");
+        TBench bench;
+        bench.FormCreate(FullDevice);
+        ASSERT_TRUE(bench.LogOpen()) << "a device opens like a file";
+        ASSERT_EQ(bench.Load(SampleVehicleDir() + "e499.chk", "3").Result, TLoadResult::Loaded);
+        ASSERT_TRUE(bench.Start());
+        for (int tick = 0; tick < 5; ++tick)
+            bench.Tick(c.RefreshDisplay);
+        bench.Close();
+
+        ASSERT_TRUE(bench.LogError.has_value());
+        EXPECT_EQ(DescribeFileError(*bench.LogError),
+                  "cannot write the bench log \"/dev/full\": No space left on device");
+        EXPECT_NEAR(bench.LogErrorAt, c.FailedAt, 1e-9);
+    }
+}
+
+// The driver's log goes where the bench is told; its failure to write out at Close outlives the
+// driver that Close frees.
+TEST(FullDisk, TheDriversLogFailureAtCloseIsKept) {
+    if (!std::filesystem::exists(FullDevice))
+        GTEST_SKIP() << FullDevice << " is not there";
+    TTempDir dir;
+    TBench bench;
+    bench.FormCreate(dir.Dir() + "log.dat");
+    bench.DriverLogEnabled = true;
+    bench.DriverLogPath = FullDevice;
+    ASSERT_EQ(bench.Load(SampleVehicleDir() + "e499.chk", "3").Result, TLoadResult::Loaded);
+    ASSERT_TRUE(bench.Start());
+    EXPECT_FALSE(bench.DriverLogError().has_value()) << "the header is still in the stream";
+    bench.Tick(false);
+    bench.Close();
+
+    ASSERT_TRUE(bench.DriverLogError().has_value());
+    EXPECT_EQ(DescribeFileError(*bench.DriverLogError()),
+              "cannot write the driver log \"/dev/full\": No space left on device");
+    EXPECT_FALSE(bench.LogError.has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "lokomotywa.dat"));
+}
+
+TEST(DriverLogPath, TheBenchsDriverWritesItsLogWhereTold) {
+    TTempDir dir;
+    TBench bench;
+    bench.FormCreate(dir.Dir() + "log.dat");
+    bench.DriverLogEnabled = true;
+    bench.DriverLogPath = dir.Dir() + "driver.dat";
+    ASSERT_EQ(bench.Load(SampleVehicleDir() + "e499.chk", "3").Result, TLoadResult::Loaded);
+    ASSERT_TRUE(bench.Start());
+    bench.Close();
+    EXPECT_FALSE(bench.DriverLogError().has_value());
+    std::ifstream log(dir.Dir() + "driver.dat", std::ios::binary);
+    std::string header;
+    ASSERT_TRUE(std::getline(log, header));
+    EXPECT_EQ(header.rfind(" Time [s]", 0), 0u);
+}
+
 } // namespace

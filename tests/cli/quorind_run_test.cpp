@@ -321,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"FlagsNotAnInteger",
                      {"--flags", "abc"},
                      RunBadOptions,
-                     "--flags: 'abc' is not a valid integer value"},
+                     "--flags: 'abc' is not a valid integer value: write it in decimal digits, "
+                     "with a leading minus at most and no blanks"},
         TFailureCase{"MissingFile",
                      {"DIR/good.chk", "DIR/missing.chk"},
                      RunFailed,

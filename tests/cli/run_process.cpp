@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -56,19 +57,55 @@ std::vector<std::string> Command(const std::vector<std::string>& arguments) {
 
 TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
                              const std::string& workingDir) {
+    TRunningQuorindRun run(arguments, workingDir);
+    return run.Finish();
+}
+
+TRunningQuorindRun::TRunningQuorindRun(const std::vector<std::string>& arguments,
+                                       const std::string& workingDir) {
     // Captured apart from the run's own directory, so that the run's files are all it holds.
-    const TTempDir capture;
-    const std::string outPath = capture.Dir() + "out.txt";
-    const std::string errPath = capture.Dir() + "err.txt";
+    const std::string outPath = Capture.Dir() + "out.txt";
+    const std::string errPath = Capture.Dir() + "err.txt";
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("cannot start quorind-run");
     if (child == 0)
         ExecInChild(Command(arguments), workingDir, outPath, &errPath);
+    Child = child;
+}
+
+TRunningQuorindRun::~TRunningQuorindRun() {
+    if (Child > 0) {
+        kill(Child, SIGKILL);
+        ExitStatusOf(Child);
+    }
+}
+
+bool TRunningQuorindRun::Running() {
+    if (Child <= 0)
+        return false;
+    const pid_t ended = waitpid(Child, &EndStatus, WNOHANG);
+    if (ended != Child)
+        return true;
+    Child = -1;
+    return false;
+}
+
+void TRunningQuorindRun::Signal(int signal) {
+    if (Child > 0)
+        kill(Child, signal);
+}
+
+TProcessResult TRunningQuorindRun::Finish() {
     TProcessResult result;
-    result.ExitStatus = ExitStatusOf(child);
-    result.Out = FileBytes(outPath);
-    result.Err = FileBytes(errPath);
+    if (Child > 0) {
+        result.ExitStatus = ExitStatusOf(Child);
+        Child = -1;
+    } else {
+        result.ExitStatus = WIFEXITED(EndStatus) ? WEXITSTATUS(EndStatus) : -1;
+    }
+    result.Out = FileBytes(Capture.Dir() + "out.txt");
+    result.Err = FileBytes(Capture.Dir() + "err.txt");
     return result;
 }
 

@@ -2,6 +2,8 @@
 // what it printed.
 #pragma once
 
+#include "chk_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,28 @@ struct TProcessResult {
 // input, output and error redirected (so standard error is no terminal).
 TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
                              const std::string& workingDir);
+
+// quorind-run started as RunQuorindRun starts it, running while the test looks on.
+class TRunningQuorindRun {
+public:
+    TRunningQuorindRun(const std::vector<std::string>& arguments, const std::string& workingDir);
+    // Ends a run that is still going, at once.
+    ~TRunningQuorindRun();
+    TRunningQuorindRun(const TRunningQuorindRun&) = delete;
+    TRunningQuorindRun& operator=(const TRunningQuorindRun&) = delete;
+
+    // The program has not ended yet.
+    bool Running();
+    // Sends it the signal.
+    void Signal(int signal);
+    // Waits for its end.
+    TProcessResult Finish();
+
+private:
+    TTempDir Capture;  // standard output and error, apart from the run's directory
+    int Child = -1;    // its process id, -1 once it has been waited for
+    int EndStatus = 0; // as waitpid gave it, once it has ended
+};
 
 // As RunQuorindRun, with standard error on a pseudo-terminal: Err is what the terminal got.
 TProcessResult RunQuorindRunOnTerminal(const std::vector<std::string>& arguments,

@@ -3,6 +3,7 @@
 #include "run.h"
 #include "run_figures.h"
 #include "run_options.h"
+#include "run_outputs.h"
 #include "run_report.h"
 
 #include "chk_fixture.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -258,6 +262,79 @@ TEST(RunReport, SummaryTextGivesEachFigureOnItsOwnLine) {
               std::string::npos);
 }
 
+// --- interruption -------------------------------------------------------------------------------
+
+// A stop asked for while the consist loads ends the run before it starts, with the signal's
+// status, no summary and the earlier log as it was.
+TEST(RunInterruption, AStopBeforeTheRunLeavesEveryFileAsItWas) {
+    const TTempDir dir;
+    const std::string log = dir.Write("log.dat", "an earlier bench log\r\n");
+    TRunSettings settings;
+    settings.LogPath = log;
+    settings.JsonPath = dir.Dir() + "run.json";
+    volatile std::sig_atomic_t stop = SIGTERM;
+    const TRunOutcome outcome = RunHeadless(settings, nullptr, &stop);
+    EXPECT_EQ(outcome.ExitStatus, 143);
+    EXPECT_EQ(outcome.Error,
+              "interrupted by SIGTERM before the run started; no output file was changed");
+    EXPECT_FALSE(outcome.SummaryReady);
+    EXPECT_EQ(FileBytes(log), "an earlier bench log\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"log.dat"});
+}
+
+TEST(RunInterruption, TheStatusIsTheShellsForTheSignal) {
+    EXPECT_EQ(RunInterrupted(SIGINT), 130);
+    EXPECT_EQ(RunInterrupted(SIGTERM), 143);
+}
+
+// --- paths --------------------------------------------------------------------------------------
+
+// Paths name the same file however they are written and whatever links lead there.
+TEST(RunPaths, SameFileSeesThroughSpellingsAndLinks) {
+    const TTempDir dir;
+    const std::string d = dir.Dir();
+    dir.Write("a.chk", "a");
+    dir.Write("b.chk", "b");
+    std::filesystem::create_directory(d + "sub");
+    std::filesystem::create_symlink("a.chk", d + "soft.chk");
+    std::filesystem::create_hard_link(d + "a.chk", d + "hard.chk");
+    std::filesystem::create_symlink("new.csv", d + "dangling.csv");
+    std::filesystem::create_symlink("sub", d + "subLink");
+    struct Case {
+        std::string A;
+        std::string B;
+        bool Same;
+    };
+    for (const Case& c :
+         {Case{"a.chk", "a.chk", true}, Case{"a.chk", d + "sub/../a.chk", true},
+          Case{d + "./a.chk", d + "a.chk", true}, Case{"a.chk", "soft.chk", true},
+          Case{"a.chk", "hard.chk", true}, Case{"dangling.csv", "new.csv", true},
+          Case{"subLink/x.csv", "sub/x.csv", true}, Case{"sub/../new.csv", "new.csv", true},
+          Case{"a.chk", "b.chk", false}, Case{"a.chk", "sub/a.chk", false},
+          Case{"x.csv", "y.csv", false}, Case{"dangling.csv", "a.chk", false}}) {
+        const std::string a = c.A[0] == '/' ? c.A : d + c.A;
+        const std::string b = c.B[0] == '/' ? c.B : d + c.B;
+        EXPECT_EQ(SameFile(a, b), c.Same) << c.A << " and " << c.B;
+    }
+}
+
+// The first clash names the options and the paths as they were given.
+TEST(RunPaths, PathClashNamesBothOptions) {
+    const std::vector<std::string> inputs = {"v.chk", "w.chk"};
+    EXPECT_EQ(PathClash({{"--log", "log.dat"}, {"--csv", "run.csv"}}, inputs, false), std::nullopt);
+    EXPECT_EQ(PathClash({{"--log", "log.dat"}, {"--json", "w.chk"}}, inputs, false),
+              "--json names the vehicle file \"w.chk\"; an output never overwrites an input");
+    EXPECT_EQ(PathClash({{"--log", "./v.chk"}}, inputs, true),
+              "--log \"./v.chk\" names the vehicle file \"v.chk\" of the sample consist; an "
+              "output never overwrites an input");
+    EXPECT_EQ(PathClash({{"--log", "x"}, {"--csv", "y"}, {"--json", "./y"}}, inputs, false),
+              "--csv \"y\" and --json \"./y\" name the same file; give each output a file of "
+              "its own");
+}
+
 // --- command line -------------------------------------------------------------------------------
 
 struct TParse {
@@ -322,6 +399,19 @@ TEST(RunCommandLine, RefusesBadValuesNamingTheOption) {
                                                            {"--seconds", "inf"},
                                                            {"--seconds", "1e8"},
                                                            {"--seconds", "ten"},
+                                                           {"--seconds", "0x10"},
+                                                           {"--seconds", " 5"},
+                                                           {"--seconds", "5 "},
+                                                           {"--seconds", "400000.02"},
+                                                           {"--seed", "0x10"},
+                                                           {"--seed", "+7"},
+                                                           {"--seed", "7 "},
+                                                           {"--flags", " 3"},
+                                                           {"--flags", "3 "},
+                                                           {"--flags", "2147483648"},
+                                                           {"--log", ""},
+                                                           {"--csv", ""},
+                                                           {"--json", ""},
                                                            {"--seed", "-1"},
                                                            {"--seed", "4294967296"},
                                                            {"--seed", "1.5"},
@@ -336,6 +426,47 @@ TEST(RunCommandLine, RefusesBadValuesNamingTheOption) {
         const std::string named = arguments.front() == "b.chk" ? "--check" : arguments.front();
         EXPECT_NE(parse.Err.find(named), std::string::npos) << parse.Err;
     }
+}
+
+// Numbers are decimal digits with no blank on either side: a time may have one decimal point,
+// the coupling flags a leading minus, as the window's box takes them.
+TEST(RunCommandLine, TakesDecimalNumbersUpToTheLongestRun) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        double Seconds;
+        std::uint32_t Seed;
+        std::string Flags;
+    };
+    for (const Case& c :
+         {Case{{"--seconds", "16"}, 16.0, DefaultRandomSeed, "3"},
+          Case{{"--seconds", ".5"}, 0.5, DefaultRandomSeed, "3"},
+          Case{{"--seconds", "2."}, 2.0, DefaultRandomSeed, "3"},
+          Case{{"--seconds", "400000"}, 400000.0, DefaultRandomSeed, "3"},
+          Case{{"--seed", "0"}, 900.0, 0, "3"}, Case{{"--seed", "007"}, 900.0, 7, "3"},
+          Case{{"--flags", "-1"}, 900.0, DefaultRandomSeed, "-1"},
+          Case{{"--flags=-2147483648"}, 900.0, DefaultRandomSeed, "-2147483648"}}) {
+        const TParse parse = Parse(c.Arguments);
+        SCOPED_TRACE(c.Arguments.back());
+        ASSERT_FALSE(parse.Status.has_value()) << parse.Err;
+        EXPECT_EQ(parse.CommandLine.Run.SecondsLimit, c.Seconds);
+        EXPECT_EQ(parse.CommandLine.Run.Seed, c.Seed);
+        EXPECT_EQ(parse.CommandLine.Run.FlagsText, c.Flags);
+    }
+}
+
+// Refusals come in the runner's form, one line that starts in lower case.
+TEST(RunCommandLine, RefusalsAreOneLineInTheRunnersForm) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--frobnicate"}, {"--json"}, {"--seconds", "0x10"}}) {
+        const TParse parse = Parse(arguments);
+        EXPECT_EQ(parse.Status, RunBadOptions);
+        EXPECT_EQ(parse.Err.rfind("quorind-run: ", 0), 0u) << parse.Err;
+        EXPECT_EQ(parse.Err.find('\n'), parse.Err.size() - 1) << parse.Err;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(parse.Err[13])) || parse.Err[13] == '-')
+            << parse.Err;
+    }
+    EXPECT_EQ(Parse({"--frobnicate"}).Err,
+              "quorind-run: the following argument was not expected: --frobnicate\n");
 }
 
 TEST(RunCommandLine, HelpListsTheOptionsAndEndsWithZero) {
