@@ -12,7 +12,7 @@ TVehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& path,
                    options.LoadKind, slot == 0 ? LeadingCabSide : 0);
     TVehicleLoad load;
     try {
-        load.Loaded = vehicle.LoadChkFile(parts.Directory);
+        load.Loaded = vehicle.LoadChkFile(parts.Directory, options.ReadLog);
     } catch (const TChkInputError& error) {
         load.InputError = error;
     }
