@@ -1,8 +1,13 @@
 // The headless validator of characteristics files.
 #include "check.h"
 
+#include "bench.h"
+#include "check_warnings.h"
+#include "chk_read_log.h"
 #include "consist.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -13,32 +18,59 @@ void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad
         << '\n';
 }
 
+void Append(std::vector<TCheckWarning>& warnings, std::vector<TCheckWarning> more) {
+    warnings.insert(warnings.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+}
+
 } // namespace
 
-bool CheckChkFile(const std::string& path, std::ostream& out) {
-    // Loaded as the bench loads its leading vehicle.
+TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out) {
+    // Loaded as the bench loads its leading vehicle, with a record of the keys on the side.
     auto vehicle = std::make_unique<TMoverParameters>();
-    const TVehicleLoad load = LoadVehicleFile(*vehicle, path, 0);
+    TChkReadLog log;
+    TVehicleLoadOptions options;
+    options.ReadLog = &log;
+    const TVehicleLoad load = LoadVehicleFile(*vehicle, path, 0, options);
+
+    std::vector<TCheckWarning> warnings = KeyReadWarnings(log);
+    if (load.Loaded) {
+        Append(warnings, ValueWarnings(log));
+        Append(warnings, LinkWarnings(*vehicle, log, TBench::SecondsPerTick()));
+    }
+    // In the order of the file: by line, and along each line.
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const TCheckWarning& a, const TCheckWarning& b) {
+                         return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+                     });
+    for (const TCheckWarning& warning : warnings) {
+        out << path;
+        if (warning.Line > 0)
+            out << ": line " << warning.Line;
+        out << ": warning: " << warning.Text << '\n';
+    }
+
+    TCheckOutcome outcome;
+    outcome.Warnings = warnings.size();
     if (load.InputError) {
         out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
             << "' is not a number\n";
-        return false;
-    }
-    if (!load.Loaded) {
+    } else if (!load.Loaded) {
         ReportStatus(out, path, load, LoadStatusMeaning(load.Status));
-        return false;
-    }
-    if (!load.Prepared) {
+    } else if (!load.Prepared) {
         ReportStatus(out, path, load, InconsistentVehicleMeaning());
-        return false;
+    } else {
+        out << "OK " << path << ' ' << vehicle->TypeName << '\n';
+        outcome.Passed = true;
     }
-    out << "OK " << path << ' ' << vehicle->TypeName << '\n';
-    return true;
+    return outcome;
 }
 
-int CheckChkFiles(const std::vector<std::string>& paths, std::ostream& out) {
-    bool allLoaded = true;
-    for (const std::string& path : paths)
-        allLoaded = CheckChkFile(path, out) && allLoaded;
-    return allLoaded ? CheckAllLoaded : CheckSomeFailed;
+int CheckChkFiles(const std::vector<std::string>& paths, std::ostream& out, bool strict) {
+    bool allPassed = true;
+    for (const std::string& path : paths) {
+        const TCheckOutcome outcome = CheckChkFile(path, out);
+        allPassed = allPassed && outcome.Passed && !(strict && outcome.Warnings > 0);
+    }
+    return allPassed ? CheckAllLoaded : CheckSomeFailed;
 }
