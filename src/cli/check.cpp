@@ -18,6 +18,19 @@ void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad
         << '\n';
 }
 
+// The loader opens the directory of the path with the type name and ".chk", the type name
+// being the file name up to its first ".chk": say so when that is another file.
+void AddFileReadWarning(std::vector<TCheckWarning>& warnings, const std::string& path,
+                        const TMoverParameters& vehicle) {
+    if (vehicle.FileName == path)
+        return;
+    const std::string why = vehicle.TypeName.empty()
+                                ? "the file name holds no lower-case \".chk\", so the type name "
+                                  "is empty"
+                                : "the type name is the file name up to its first \".chk\"";
+    warnings.push_back({0, 0, "the file read is \"" + vehicle.FileName + "\": " + why});
+}
+
 void Append(std::vector<TCheckWarning>& warnings, std::vector<TCheckWarning> more) {
     warnings.insert(warnings.end(), std::make_move_iterator(more.begin()),
                     std::make_move_iterator(more.end()));
@@ -33,7 +46,9 @@ TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out) {
     options.ReadLog = &log;
     const TVehicleLoad load = LoadVehicleFile(*vehicle, path, 0, options);
 
-    std::vector<TCheckWarning> warnings = KeyReadWarnings(log);
+    std::vector<TCheckWarning> warnings;
+    AddFileReadWarning(warnings, path, *vehicle);
+    Append(warnings, KeyReadWarnings(log));
     if (load.Loaded) {
         Append(warnings, ValueWarnings(log));
         Append(warnings, LinkWarnings(*vehicle, log, TBench::SecondsPerTick()));
@@ -55,6 +70,12 @@ TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out) {
     if (load.InputError) {
         out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
             << "' is not a number\n";
+    } else if (load.Status == LoadStatus::CannotOpen) {
+        // The file read, quoted, and why the system would not open it.
+        const std::string why = WhyCannotOpen(vehicle->FileName);
+        ReportStatus(out, path, load,
+                     LoadStatusMeaning(load.Status) + ": \"" + vehicle->FileName + "\"" +
+                         (why.empty() ? "" : ": " + why));
     } else if (!load.Loaded) {
         ReportStatus(out, path, load, LoadStatusMeaning(load.Status));
     } else if (!load.Prepared) {

@@ -20,10 +20,13 @@ struct TCheckOutcome {
 
 // Loads the file at path into a fresh vehicle (directory and type name split as the bench
 // splits a chosen path) and prepares it with charged brakes. Writes its warnings, one line
-// each, in the order of the file's lines:
+// each: first whether the file read is another than the path names, then the others in the
+// order of the file's lines:
+//   <path>: warning: the file read is "<file read>": <why>
 //   <path>: line <line>: warning: <text>
 // and then one line about the outcome:
 //   OK <path> <TypeName>
+//   <path>: line 0: status -8: the file cannot be opened: "<file read>": <why>
 //   <path>: line <lines read>: status <code>: <meaning>            (the loader refused)
 //   <path>: line <lines read>: status 0: the file loads but ...   (the vehicle is inconsistent)
 //   <path>: line <line>: '<token>' is not a number                 (a bad table token)

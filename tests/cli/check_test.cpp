@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <random>
@@ -54,6 +59,19 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The outcome line of a path whose file read cannot be opened, and why.
+std::string CannotOpenLine(const std::string& path, const std::string& fileRead,
+                           const std::string& why) {
+    return path + ": line 0: status -8: the file cannot be opened: \"" + fileRead + "\": " + why +
+           "\n";
+}
+
+// The warning line of a path that names another file than the one read.
+std::string FileReadWarning(const std::string& path, const std::string& fileRead,
+                            const std::string& why) {
+    return path + ": warning: the file read is \"" + fileRead + "\": " + why + "\n";
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -71,11 +89,12 @@ TEST(CheckChkFile, ReportsAMissingFileAsStatusMinus8AtLine0) {
     const std::string path = dir.Dir() + "absent.chk";
     const TCheckResult result = Check(path);
     EXPECT_FALSE(result.Passed);
-    EXPECT_EQ(result.Output, path + ": line 0: status -8: the file cannot be opened\n");
+    EXPECT_EQ(result.Output, CannotOpenLine(path, path, "no such file"));
 }
 
 // The path is split as the bench splits a chosen path: the type name ends at the first ".chk"
-// of the file part, and without ".chk" there is no type name and nothing to open.
+// of the file part, and without ".chk" there is no type name, so ".chk" is opened. The check
+// says which file it read.
 TEST(CheckChkFile, FollowsTheBenchRulesForTheTypeName) {
     const TTempDir dir;
     const std::string noExtension = dir.Write("loco1.txt", MinimalChk);
@@ -83,13 +102,156 @@ TEST(CheckChkFile, FollowsTheBenchRulesForTheTypeName) {
     dir.Write("a.chk", MinimalChk);
     const std::string doubled = dir.Write("a.chk.chk", "not a characteristics file\x1a");
 
-    EXPECT_EQ(Check(noExtension).Output, noExtension + ": line 0: status -8: the file cannot be "
-                                                       "opened\n");
-    EXPECT_EQ(Check(upperCase).Output, upperCase + ": line 0: status -8: the file cannot be "
-                                                   "opened\n");
+    const std::string noTypeName = "the file name holds no lower-case \".chk\", so the type name "
+                                   "is empty";
+    EXPECT_EQ(Check(noExtension).Output,
+              FileReadWarning(noExtension, dir.Dir() + ".chk", noTypeName) +
+                  CannotOpenLine(noExtension, dir.Dir() + ".chk", "no such file"));
+    EXPECT_EQ(Check(upperCase).Output,
+              FileReadWarning(upperCase, dir.Dir() + ".chk", noTypeName) +
+                  CannotOpenLine(upperCase, dir.Dir() + ".chk", "no such file"));
     const TCheckResult viaFirstExtension = Check(doubled);
     EXPECT_TRUE(viaFirstExtension.Passed);
-    EXPECT_EQ(viaFirstExtension.Output, "OK " + doubled + " a\n");
+    EXPECT_EQ(viaFirstExtension.Output,
+              FileReadWarning(doubled, dir.Dir() + "a.chk",
+                              "the type name is the file name up to its first \".chk\"") +
+                  "OK " + doubled + " a\n");
+}
+
+// What a test directory holds under one name.
+struct TEntry {
+    enum class TKind : std::uint8_t { File, Directory, Fifo, Link };
+    std::string Name;
+    TKind Kind = TKind::File;
+    std::string Content; // a file's bytes, or a link's target
+};
+
+void Create(const TTempDir& dir, const TEntry& entry) {
+    const std::string path = dir.Dir() + entry.Name;
+    switch (entry.Kind) {
+    case TEntry::TKind::File:
+        dir.Write(entry.Name, entry.Content);
+        break;
+    case TEntry::TKind::Directory:
+        std::filesystem::create_directory(path);
+        break;
+    case TEntry::TKind::Fifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case TEntry::TKind::Link:
+        std::filesystem::create_symlink(entry.Content, path);
+        break;
+    }
+}
+
+struct TNameCase {
+    std::string Name;
+    std::vector<TEntry> Entries;
+    std::string Checked;  // the name given to the check
+    std::string Expected; // the whole output; "@" stands for the path, "%" for its directory
+    bool Passed;
+};
+
+std::ostream& operator<<(std::ostream& out, const TNameCase& c) {
+    return out << c.Name;
+}
+
+class CheckFileNames : public testing::TestWithParam<TNameCase> {};
+
+TEST_P(CheckFileNames, SayWhichFileWasReadAndWhyItCannotBeOpened) {
+    const TNameCase& c = GetParam();
+    const TTempDir dir;
+    for (const TEntry& entry : c.Entries)
+        Create(dir, entry);
+    const std::string path = dir.Dir() + c.Checked;
+    const TCheckResult result = Check(path);
+    std::string expected;
+    for (const char ch : c.Expected)
+        expected += ch == '@' ? path : ch == '%' ? dir.Dir() : std::string(1, ch);
+    EXPECT_EQ(result.Output, expected);
+    EXPECT_EQ(result.Passed, c.Passed);
+}
+
+const std::string UpToFirstChk =
+    "warning: the file read is \"%e499.chk\": the type name is the file name up to its first "
+    "\".chk\"\n";
+const std::string NoTypeName = "warning: the file read is \"%.chk\": the file name holds no "
+                               "lower-case \".chk\", so the type name is empty\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileNames, CheckFileNames,
+    testing::Values(
+        // A backup loads the file it was copied from, whatever it holds itself.
+        TNameCase{"Backup",
+                  {{"e499.chk", TEntry::TKind::File, MinimalChk},
+                   {"e499.chk.bak", TEntry::TKind::File, "not a characteristics file"}},
+                  "e499.chk.bak",
+                  "@: " + UpToFirstChk + "OK @ e499\n",
+                  true},
+        TNameCase{"BackupWithoutItsFile",
+                  {{"e499.chk.bak", TEntry::TKind::File, MinimalChk}},
+                  "e499.chk.bak",
+                  "@: " + UpToFirstChk +
+                      "@: line 0: status -8: the file cannot be opened: \"%e499.chk\": no such "
+                      "file\n",
+                  false},
+        // Without ".chk" in the name the type name is empty and ".chk" is what is opened:
+        // the file given, readable as it is, is never read.
+        TNameCase{"OtherExtension",
+                  {{"shunter.txt", TEntry::TKind::File, MinimalChk}},
+                  "shunter.txt",
+                  "@: " + NoTypeName +
+                      "@: line 0: status -8: the file cannot be opened: \"%.chk\": no such file\n",
+                  false},
+        TNameCase{"OtherExtensionBesideADotChk",
+                  {{"shunter.txt", TEntry::TKind::File, "not a characteristics file"},
+                   {".chk", TEntry::TKind::File, MinimalChk}},
+                  "shunter.txt",
+                  "@: " + NoTypeName + "OK @ \n",
+                  true},
+        TNameCase{"UpperCaseExtension",
+                  {{"UPPER.CHK", TEntry::TKind::File, MinimalChk}},
+                  "UPPER.CHK",
+                  "@: " + NoTypeName +
+                      "@: line 0: status -8: the file cannot be opened: \"%.chk\": no such file\n",
+                  false},
+        TNameCase{"Missing",
+                  {},
+                  "absent.chk",
+                  "@: line 0: status -8: the file cannot be opened: \"@\": no such file\n",
+                  false},
+        TNameCase{"Directory",
+                  {{"folder.chk", TEntry::TKind::Directory, ""}},
+                  "folder.chk",
+                  "@: line 0: status -8: the file cannot be opened: \"@\": is a directory\n",
+                  false},
+        TNameCase{"Fifo",
+                  {{"pipe.chk", TEntry::TKind::Fifo, ""}},
+                  "pipe.chk",
+                  "@: line 0: status -8: the file cannot be opened: \"@\": not a regular file\n",
+                  false},
+        TNameCase{"BrokenLink",
+                  {{"link.chk", TEntry::TKind::Link, "nowhere.chk"}},
+                  "link.chk",
+                  "@: line 0: status -8: the file cannot be opened: \"@\": is a broken symbolic "
+                  "link\n",
+                  false},
+        // A link names its own type: the file it leads to is read under the link's name.
+        TNameCase{"LinkToAFile",
+                  {{"e499.chk", TEntry::TKind::File, MinimalChk},
+                   {"alias.chk", TEntry::TKind::Link, "e499.chk"}},
+                  "alias.chk",
+                  "OK @ alias\n",
+                  true}),
+    [](const testing::TestParamInfo<TNameCase>& info) { return info.param.Name; });
+
+TEST(CheckChkFile, SaysWhenTheSystemRefusesToOpenTheFile) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    const TTempDir dir;
+    const std::string path = dir.Write("locked.chk", MinimalChk);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    EXPECT_EQ(Check(path).Output, CannotOpenLine(path, path, std::strerror(EACCES)));
 }
 
 struct TRefusalCase {
@@ -403,8 +565,9 @@ TEST(CheckChkFiles, ChecksEveryFileInOrderAndFailsWhenAnyFails) {
 
     std::ostringstream oneBad;
     EXPECT_EQ(CheckChkFiles({good, missing, good}, oneBad), CheckSomeFailed);
-    EXPECT_EQ(oneBad.str(),
-              "OK " + good + " good\n" + StatusLine(missing, 0, -8) + "OK " + good + " good\n");
+    EXPECT_EQ(oneBad.str(), "OK " + good + " good\n" +
+                                CannotOpenLine(missing, missing, "no such file") + "OK " + good +
+                                " good\n");
 }
 
 // Whatever a path holds, the validator writes its warnings, then exactly one line about the
@@ -430,7 +593,7 @@ TEST(CheckChkFile, ReportsADirectoryNamedLikeAFileWithoutCrashing) {
     std::filesystem::create_directory(path);
     const TCheckResult result = Check(path);
     EXPECT_FALSE(result.Passed);
-    EXPECT_EQ(result.Output, path + ": line 0: status -8: " + LoadStatusMeaning(-8) + "\n");
+    EXPECT_EQ(result.Output, CannotOpenLine(path, path, "is a directory"));
 }
 
 // Files stitched from section markers, keys, numbers, line ends and random bytes, with a fixed
@@ -540,7 +703,7 @@ TEST(QuorindRun, ExitsWithOneWhenAFileFails) {
     const std::string missing = dir.Dir() + "missing.chk";
     const TProcessResult run = RunInTempDir({"--check", missing});
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Out, StatusLine(missing, 0, -8));
+    EXPECT_EQ(run.Out, CannotOpenLine(missing, missing, "no such file"));
 }
 
 TEST(QuorindRun, ExitsWithTwoOnBadOptions) {
