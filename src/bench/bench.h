@@ -5,6 +5,7 @@
 #include "ai_driver.h"
 #include "bench_labels.h"
 #include "bench_readings.h"
+#include "chk_warnings.h"
 #include "consist.h"
 #include "mctools.h"
 #include "mover.h"
@@ -113,8 +114,8 @@ public:
     void Tick(bool refreshDisplay = true);
 
     // Loads the file as a Load into the leading slot would, into a vehicle of its own that is
-    // let go afterwards: what a validator reports.
-    static TVehicleLoad LoadOnItsOwn(const std::string& path);
+    // let go afterwards, with the warnings for the bench's step: what a validator reports.
+    static TVehicleFileCheck CheckVehicleFile(const std::string& path);
 
     // The coupling flags of an edit-box text: a decimal integer with an optional sign, of
     // which the low 8 bits count (256 gives 0, -1 gives 255). False when it is no integer.

@@ -29,10 +29,8 @@ std::string TBench::NotAnIntegerMessage(const std::string& text) {
     return "'" + text + "' is not a valid integer value";
 }
 
-TVehicleLoad TBench::LoadOnItsOwn(const std::string& path) {
-    // Every record of a vehicle starts all zero, as the slots' vehicles do.
-    const auto vehicle = std::make_unique<TMoverParameters>();
-    return LoadVehicleFile(*vehicle, path, 0);
+TVehicleFileCheck TBench::CheckVehicleFile(const std::string& path) {
+    return ::CheckVehicleFile(path, SecondsPerTick());
 }
 
 TLoadReport TBench::Load(const std::string& chosenPath, const std::string& couplingFlagsText) {

@@ -13,28 +13,42 @@ void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad
 
 } // namespace
 
-bool CheckChkFile(const std::string& path, std::ostream& out) {
-    const TVehicleLoad load = TBench::LoadOnItsOwn(path);
+TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out) {
+    const TVehicleFileCheck check = TBench::CheckVehicleFile(path);
+    for (const TCheckWarning& warning : check.Warnings) {
+        out << path;
+        if (warning.Line > 0)
+            out << ": line " << warning.Line;
+        out << ": warning: " << warning.Text << '\n';
+    }
+
+    TCheckOutcome outcome;
+    outcome.Warnings = check.Warnings.size();
+    const TVehicleLoad& load = check.Load;
     if (load.InputError) {
         out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
             << "' is not a number\n";
-        return false;
-    }
-    if (!load.Loaded) {
+    } else if (load.Status == LoadStatus::CannotOpen) {
+        // The file read, quoted, and why the system would not open it.
+        ReportStatus(out, path, load,
+                     LoadStatusMeaning(load.Status) + ": \"" + check.FileRead + "\"" +
+                         (check.CannotOpenWhy.empty() ? "" : ": " + check.CannotOpenWhy));
+    } else if (!load.Loaded) {
         ReportStatus(out, path, load, LoadStatusMeaning(load.Status));
-        return false;
-    }
-    if (!load.Prepared) {
+    } else if (!load.Prepared) {
         ReportStatus(out, path, load, InconsistentVehicleMeaning());
-        return false;
+    } else {
+        out << "OK " << path << ' ' << load.TypeName << '\n';
+        outcome.Passed = true;
     }
-    out << "OK " << path << ' ' << load.TypeName << '\n';
-    return true;
+    return outcome;
 }
 
-int CheckChkFiles(const std::vector<std::string>& paths, std::ostream& out) {
-    bool allLoaded = true;
-    for (const std::string& path : paths)
-        allLoaded = CheckChkFile(path, out) && allLoaded;
-    return allLoaded ? CheckAllLoaded : CheckSomeFailed;
+int CheckChkFiles(const std::vector<std::string>& paths, std::ostream& out, bool strict) {
+    bool allPassed = true;
+    for (const std::string& path : paths) {
+        const TCheckOutcome outcome = CheckChkFile(path, out);
+        allPassed = allPassed && outcome.Passed && !(strict && outcome.Warnings > 0);
+    }
+    return allPassed ? CheckAllLoaded : CheckSomeFailed;
 }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
             ParseCommandLine(argc, argv, commandLine, std::cout, std::cerr))
         return *status;
     if (!commandLine.CheckPaths.empty())
-        return CheckChkFiles(commandLine.CheckPaths, std::cout);
+        return CheckChkFiles(commandLine.CheckPaths, std::cout, commandLine.Strict);
 
     const TRunSettings& settings = commandLine.Run;
     // The progress line is for a person watching; a log or a pipe gets none.

@@ -170,6 +170,11 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
         ->excludes(csv)
         ->excludes(json)
         ->excludes(seed);
+    app.add_flag("--strict", commandLine.Strict,
+                 "With --check: exit 1 also when a file only warns (a key read from inside a "
+                 "longer key, an implausible figure, an unstable buffer or coupler spring, a "
+                 "file read under another name)")
+        ->needs(app.get_option("--check"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 // What the command line asks for.
 struct TCommandLine {
     std::vector<std::string> CheckPaths; // --check: validate these files instead of running
+    bool Strict = false;                 // --strict: with --check, a warning fails the file
     TRunSettings Run;                    // otherwise: the run
 };
 

@@ -13,7 +13,7 @@ TVehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& path,
     TVehicleLoad load;
     load.TypeName = vehicle.TypeName;
     try {
-        load.Loaded = vehicle.LoadChkFile(parts.Directory);
+        load.Loaded = vehicle.LoadChkFile(parts.Directory, options.ReadLog);
     } catch (const TChkInputError& error) {
         load.InputError = error;
     }

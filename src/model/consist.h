@@ -36,10 +36,11 @@ struct TVehicleLoadOptions {
         ReadOnly,       // LoadChkFile only
     };
     TDepth Depth = TDepth::ReadAndPrepare;
-    TPosition Position;          // m, the place the vehicle is created at
-    TOrientation Orientation;    // handed to Create
-    std::int32_t LoadAmount = 0; // in the file's LoadQuantity units, on board from the start
-    std::string LoadKind;        // kind of that load; empty for none
+    TPosition Position;             // m, the place the vehicle is created at
+    TOrientation Orientation;       // handed to Create
+    std::int32_t LoadAmount = 0;    // in the file's LoadQuantity units, on board from the start
+    std::string LoadKind;           // kind of that load; empty for none
+    TChkReadLog* ReadLog = nullptr; // when given, receives every key the loader found
 };
 
 // Loads the file at path into the vehicle, which is in the all-zero state, as the vehicle of

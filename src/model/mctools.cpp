@@ -511,6 +511,29 @@ bool TTextFile::Open(const std::string& path) {
     return true;
 }
 
+std::string WhyCannotOpen(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        std::error_code linkError;
+        if (fs::symlink_status(path, linkError).type() == fs::file_type::symlink)
+            return "is a broken symbolic link";
+        return "no such file";
+    }
+    if (error)
+        return error.message();
+    if (status.type() == fs::file_type::directory)
+        return "is a directory";
+    if (status.type() != fs::file_type::regular)
+        return "not a regular file";
+    errno = 0;
+    const std::ifstream stream(path, std::ios::binary);
+    if (!stream.is_open())
+        return errno != 0 ? std::strerror(errno) : "cannot be read";
+    return {};
+}
+
 int TTextFile::Peek() const {
     return Position < End ? static_cast<unsigned char>(Bytes[Position]) : -1;
 }

@@ -155,7 +155,7 @@ std::string FormatLogReal(double value);
 // at LF alone; the end-of-file mark (26) ends the file.
 class TTextFile {
 public:
-    bool Open(const std::string& path); // false when the file cannot be read
+    bool Open(const std::string& path); // false when the file cannot be read (see WhyCannotOpen)
 
     bool AtEnd() const;       // no character left before the end or the end-of-file mark
     bool AtEndOfLine() const; // at a line terminator or at the end
@@ -180,6 +180,11 @@ private:
     std::size_t End = 0; // first position not belonging to the file (end-of-file mark or size)
     std::int32_t CurrentLine = 1;
 };
+
+// Why TTextFile::Open refuses the path, in a few words: "no such file", "is a broken symbolic
+// link", "is a directory", "not a regular file", or the system's reason ("Permission denied").
+// Empty when the file can be opened now.
+std::string WhyCannotOpen(const std::string& path);
 
 // ---------------------------------------------------------------------------------------------
 // A file that could not be created or written, recorded where it happened; each front end puts

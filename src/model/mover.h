@@ -197,6 +197,7 @@ struct TMotorParam {
 };
 
 class TMoverParameters;
+struct TChkReadLog;
 
 // The holder through which a neighbour is reached (the bench's consist slot). A coupler keeps
 // a pointer to the holder, never to the vehicle, and looks the neighbour up at each use.
@@ -463,8 +464,10 @@ public:
 
     // Reads Dir + TypeName + ".chk" into a freshly created vehicle. True when the whole file was
     // read without error; the status is left in ConversionError and the lines read in
-    // LineCount. Throws TChkInputError for a table token that is not a number.
-    bool LoadChkFile(const std::string& Dir);
+    // LineCount. Throws TChkInputError for a table token that is not a number. A given log is
+    // emptied and then receives every key found, in the order read; the load is the same
+    // without it.
+    bool LoadChkFile(const std::string& Dir, TChkReadLog* log = nullptr);
 
     // Checks the loaded vehicle for consistency and sets its starting brake, sand and relay
     // state; the state is set also when the result is false.

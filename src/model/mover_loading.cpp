@@ -5,7 +5,10 @@
 // from the lines that follow. A line holding "/" is a comment.
 #include "mover.h"
 
+#include "chk_read_log.h"
+
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -19,33 +22,74 @@ bool Contains(const std::string& text, const char* part) {
 
 // --- key values ------------------------------------------------------------------------------
 
-std::string KeyValue(const std::string& line, const std::string& key) {
-    return ExtractValue(ExtractKeyWord(line, key));
+// One section line as the readers see it: its text, its line number in the file, and the log
+// the keys found are recorded in (none for a plain load).
+struct TChkLine {
+    const std::string& Text;
+    std::int32_t Number;
+    TChkReadLog* Log;
+};
+
+using TReadKind = TChkKeyRead::TKind;
+
+bool IsKeyNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool HasKey(const std::string& line, const std::string& key) {
-    return !ExtractKeyWord(line, key).empty();
+// Notes where the key was found and what was taken from there; nothing when it is absent.
+void RecordKey(const TChkLine& line, const std::string& key, const std::string& word,
+               TReadKind kind, bool required) {
+    if (line.Log == nullptr || word.empty())
+        return;
+    TChkKeyRead read;
+    read.Line = line.Number;
+    read.Key = key;
+    read.Kind = kind;
+    read.Required = required;
+    read.Column = line.Text.find(key);
+    std::size_t start = read.Column;
+    while (start > 0 && IsKeyNameCharacter(line.Text[start - 1]))
+        --start;
+    read.Word = word;
+    read.Enclosing = line.Text.substr(start, read.Column - start) + word;
+    line.Log->Keys.push_back(std::move(read));
 }
 
-double RealRequired(const std::string& line, const std::string& key) {
-    return TextToRealStrict(KeyValue(line, key));
+std::string KeyValue(const TChkLine& line, const std::string& key, TReadKind kind = TReadKind::Word,
+                     bool required = false) {
+    const std::string word = ExtractKeyWord(line.Text, key);
+    RecordKey(line, key, word, kind, required);
+    return ExtractValue(word);
 }
 
-double Real(const std::string& line, const std::string& key) {
-    return TextToReal(KeyValue(line, key));
+bool HasKey(const TChkLine& line, const std::string& key) {
+    return !ExtractKeyWord(line.Text, key).empty();
 }
 
-std::int32_t IntRequired(const std::string& line, const std::string& key) {
-    return TextToIntStrict(KeyValue(line, key));
+double RealRequired(const TChkLine& line, const std::string& key) {
+    return TextToRealStrict(KeyValue(line, key, TReadKind::Real, true));
 }
 
-std::int32_t Int(const std::string& line, const std::string& key) {
-    return TextToInt(KeyValue(line, key));
+double Real(const TChkLine& line, const std::string& key) {
+    return TextToReal(KeyValue(line, key, TReadKind::Real));
+}
+
+std::int32_t IntRequired(const TChkLine& line, const std::string& key) {
+    return TextToIntStrict(KeyValue(line, key, TReadKind::Int, true));
+}
+
+std::int32_t Int(const TChkLine& line, const std::string& key) {
+    return TextToInt(KeyValue(line, key, TReadKind::Int));
 }
 
 // A small integer keeps the low 8 bits of the conversion.
-std::uint8_t SmallInt(const std::string& line, const std::string& key) {
-    return static_cast<std::uint8_t>(TextToInt(KeyValue(line, key)));
+std::uint8_t SmallInt(const TChkLine& line, const std::string& key) {
+    return static_cast<std::uint8_t>(TextToInt(KeyValue(line, key, TReadKind::SmallInt)));
+}
+
+std::uint8_t SmallIntRequired(const TChkLine& line, const std::string& key) {
+    return static_cast<std::uint8_t>(
+        TextToIntStrict(KeyValue(line, key, TReadKind::SmallInt, true)));
 }
 
 // --- words -----------------------------------------------------------------------------------
@@ -125,25 +169,25 @@ public:
     TChkLoader(TMoverParameters& vehicle, TTextFile& file) : V(vehicle), File(file) {}
 
     // Processes every section marker of one line, in the fixed order of the sections.
-    void ProcessLine(const std::string& line);
+    void ProcessLine(const TChkLine& line);
 
     std::uint8_t Seen = 0; // SeenParam and SeenDimensions once met
 
 private:
-    void ReadParam(const std::string& line);
-    void ReadLoad(const std::string& line);
-    void ReadDimensions(const std::string& line);
-    void ReadWheels(const std::string& line);
-    void ReadBrake(const std::string& line);
-    void ReadBuffCoupl(const std::string& line, TBuffCoupl& coupler);
-    void ReadCntrl(const std::string& line);
-    void ReadLight(const std::string& line);
-    void ReadClima(const std::string& line);
-    void ReadPower(const std::string& line);
-    void ReadEngine(const std::string& line);
+    void ReadParam(const TChkLine& line);
+    void ReadLoad(const TChkLine& line);
+    void ReadDimensions(const TChkLine& line);
+    void ReadWheels(const TChkLine& line);
+    void ReadBrake(const TChkLine& line);
+    void ReadBuffCoupl(const TChkLine& line, TBuffCoupl& coupler);
+    void ReadCntrl(const TChkLine& line);
+    void ReadLight(const TChkLine& line);
+    void ReadClima(const TChkLine& line);
+    void ReadPower(const TChkLine& line);
+    void ReadEngine(const TChkLine& line);
     void ReadMotorParamTable();
-    void ReadCircuit(const std::string& line);
-    void ReadRList(const std::string& line);
+    void ReadCircuit(const TChkLine& line);
+    void ReadRList(const TChkLine& line);
 
     void ReadBrakePositionRow();
 
@@ -157,23 +201,23 @@ private:
     TTextFile& File;
 };
 
-void TChkLoader::ProcessLine(const std::string& line) {
-    if (Contains(line, "Param.")) {
+void TChkLoader::ProcessLine(const TChkLine& line) {
+    if (Contains(line.Text, "Param.")) {
         Seen |= SeenParam;
         ReadParam(line);
     }
-    if (Contains(line, "Load:"))
+    if (Contains(line.Text, "Load:"))
         ReadLoad(line);
-    if (Contains(line, "Dimensions:")) {
+    if (Contains(line.Text, "Dimensions:")) {
         Seen |= SeenDimensions;
         ReadDimensions(line);
     }
-    if (Contains(line, "Wheels:"))
+    if (Contains(line.Text, "Wheels:"))
         ReadWheels(line);
-    if (Contains(line, "Brake:"))
+    if (Contains(line.Text, "Brake:"))
         ReadBrake(line);
-    const bool bothEnds = Contains(line, "BuffCoupl.");
-    if (bothEnds || Contains(line, "BuffCoupl1.")) {
+    const bool bothEnds = Contains(line.Text, "BuffCoupl.");
+    if (bothEnds || Contains(line.Text, "BuffCoupl1.")) {
         ReadBuffCoupl(line, V.Couplers[1]);
         if (bothEnds) {
             // One description for both ends, also when the type skipped the numbers.
@@ -189,27 +233,27 @@ void TChkLoader::ProcessLine(const std::string& line) {
             end2.CouplerType = end1.CouplerType;
         }
     }
-    if (Contains(line, "BuffCoupl2."))
+    if (Contains(line.Text, "BuffCoupl2."))
         ReadBuffCoupl(line, V.Couplers[2]);
-    if (Contains(line, "Cntrl."))
+    if (Contains(line.Text, "Cntrl."))
         ReadCntrl(line);
-    if (Contains(line, "Light:"))
+    if (Contains(line.Text, "Light:"))
         ReadLight(line);
-    if (Contains(line, "Clima:"))
+    if (Contains(line.Text, "Clima:"))
         ReadClima(line);
-    if (Contains(line, "Power:"))
+    if (Contains(line.Text, "Power:"))
         ReadPower(line);
-    if (Contains(line, "Engine:"))
+    if (Contains(line.Text, "Engine:"))
         ReadEngine(line);
-    if (Contains(line, "MotorParamTable:"))
+    if (Contains(line.Text, "MotorParamTable:"))
         ReadMotorParamTable();
-    if (Contains(line, "Circuit:"))
+    if (Contains(line.Text, "Circuit:"))
         ReadCircuit(line);
-    if (Contains(line, "RList:"))
+    if (Contains(line.Text, "RList:"))
         ReadRList(line);
 }
 
-void TChkLoader::ReadParam(const std::string& line) {
+void TChkLoader::ReadParam(const TChkLine& line) {
     const std::string category = KeyValue(line, "Category=");
     if (category == "train")
         V.Category = 1;
@@ -227,7 +271,7 @@ void TChkLoader::ReadParam(const std::string& line) {
     V.SandCap = Int(line, "SandCap=");
 }
 
-void TChkLoader::ReadLoad(const std::string& line) {
+void TChkLoader::ReadLoad(const TChkLine& line) {
     V.LoadAccepted = KeyValue(line, "LoadAccepted=");
     if (V.LoadAccepted.empty())
         return;
@@ -238,7 +282,7 @@ void TChkLoader::ReadLoad(const std::string& line) {
     V.UnLoadSpeed = RealRequired(line, "UnLoadSpeed=");
 }
 
-void TChkLoader::ReadDimensions(const std::string& line) {
+void TChkLoader::ReadDimensions(const TChkLine& line) {
     V.Dim.L = RealRequired(line, "L=");
     V.Dim.H = RealRequired(line, "H=");
     V.Dim.W = RealRequired(line, "W=");
@@ -247,7 +291,7 @@ void TChkLoader::ReadDimensions(const std::string& line) {
         V.Cx = 0.3;
 }
 
-void TChkLoader::ReadWheels(const std::string& line) {
+void TChkLoader::ReadWheels(const TChkLine& line) {
     V.WheelDiameter = RealRequired(line, "D=");
     V.Tw = RealRequired(line, "Tw=");
     V.AIM = Real(line, "AIM=");
@@ -273,7 +317,7 @@ void TChkLoader::ReadWheels(const std::string& line) {
     V.Bd = Real(line, "Bd=");
 }
 
-void TChkLoader::ReadBrake(const std::string& line) {
+void TChkLoader::ReadBrake(const TChkLine& line) {
     V.BrakeType = ParseBrakeType(KeyValue(line, "BrakeType="));
     V.NBpA = SmallInt(line, "NBpA=");
     V.MBF = Real(line, "MBF=");
@@ -302,7 +346,7 @@ void TChkLoader::ReadBrake(const std::string& line) {
     V.CompressorSpeed = Real(line, "CompressorSpeed=");
 }
 
-void TChkLoader::ReadBuffCoupl(const std::string& line, TBuffCoupl& coupler) {
+void TChkLoader::ReadBuffCoupl(const TChkLine& line, TBuffCoupl& coupler) {
     coupler.CouplerType = ParseCouplerType(KeyValue(line, "CType="));
     // Rigid links carry no spring or force figures.
     if (coupler.IsRigid())
@@ -316,7 +360,7 @@ void TChkLoader::ReadBuffCoupl(const std::string& line, TBuffCoupl& coupler) {
     coupler.beta = Real(line, "beta=");
 }
 
-void TChkLoader::ReadCntrl(const std::string& line) {
+void TChkLoader::ReadCntrl(const TChkLine& line) {
     V.BrakeSystem = ParseBrakeSystem(KeyValue(line, "BrakeSystem="));
     if (V.BrakeSystem != TBrakeSystem::NoBrakeSystem) {
         V.BCPN = SmallInt(line, "BCPN=");
@@ -369,7 +413,7 @@ void TChkLoader::ReadBrakePositionRow() {
     File.SkipLine();
 }
 
-void TChkLoader::ReadEngine(const std::string& line) {
+void TChkLoader::ReadEngine(const TChkLine& line) {
     V.EngineType = ParseEngineType(KeyValue(line, "EngineType="));
     switch (V.EngineType) {
     case TEngineType::Dumb:
@@ -431,7 +475,7 @@ void TChkLoader::ReadMotorParamTable() {
     }
 }
 
-void TChkLoader::ReadCircuit(const std::string& line) {
+void TChkLoader::ReadCircuit(const TChkLine& line) {
     V.CircuitRes = Real(line, "CircuitRes=");
     V.IminLo = IntRequired(line, "IminLo=");
     V.IminHi = Int(line, "IminHi=");
@@ -442,7 +486,7 @@ void TChkLoader::ReadCircuit(const std::string& line) {
     V.ImaxActive = V.ImaxLo;
 }
 
-void TChkLoader::ReadRList(const std::string& line) {
+void TChkLoader::ReadRList(const TChkLine& line) {
     V.RVentType = ParseRVentType(KeyValue(line, "RVent="));
     if (V.RVentType != TRVentType::NoVent) {
         V.RVentnmax = RealRequired(line, "RVentnmax=") / 60.0; // rev/min to rev/s
@@ -495,7 +539,7 @@ std::int32_t TChkLoader::TableInt() {
 
 // Reads the keys of one power source, whose SourceType is already set, with the key prefix of
 // its line ("L", "AlterL", "H", "AlterH" or none).
-void ReadPowerSourceKeys(const std::string& line, const std::string& prefix,
+void ReadPowerSourceKeys(const TChkLine& line, const std::string& prefix,
                          TPowerParameters& source) {
     const std::string P = prefix;
     bool commonKeys = true;
@@ -519,7 +563,7 @@ void ReadPowerSourceKeys(const std::string& line, const std::string& prefix,
         break;
     case TPowerSource::CurrentCollector:
         // The collector keys carry no prefix.
-        source.CollectorsNo = static_cast<std::uint8_t>(IntRequired(line, "CollectorsNo="));
+        source.CollectorsNo = SmallIntRequired(line, "CollectorsNo=");
         source.MinH = RealRequired(line, "MinH=");
         source.MaxH = RealRequired(line, "MaxH=");
         source.CSW = RealRequired(line, "CSW=");
@@ -541,10 +585,9 @@ void ReadPowerSourceKeys(const std::string& line, const std::string& prefix,
 
 // A main source and its alternative on one line; the alternative is read only when the main
 // source is named.
-void ReadSourcePair(const std::string& line, const std::string& mainKey,
-                    const std::string& mainPrefix, TPowerParameters& mainSource,
-                    const std::string& alterKey, const std::string& alterPrefix,
-                    TPowerParameters& alterSource) {
+void ReadSourcePair(const TChkLine& line, const std::string& mainKey, const std::string& mainPrefix,
+                    TPowerParameters& mainSource, const std::string& alterKey,
+                    const std::string& alterPrefix, TPowerParameters& alterSource) {
     const std::string mainWord = KeyValue(line, mainKey);
     if (mainWord.empty()) {
         mainSource.SourceType = TPowerSource::NotDefined;
@@ -562,17 +605,17 @@ void ReadSourcePair(const std::string& line, const std::string& mainKey,
     ReadPowerSourceKeys(line, alterPrefix, alterSource);
 }
 
-void TChkLoader::ReadLight(const std::string& line) {
+void TChkLoader::ReadLight(const TChkLine& line) {
     ReadSourcePair(line, "Light=", "L", V.LightPowerSource, "AlterLight=", "AlterL",
                    V.AlterLightPowerSource);
 }
 
-void TChkLoader::ReadClima(const std::string& line) {
+void TChkLoader::ReadClima(const TChkLine& line) {
     ReadSourcePair(line, "Heating=", "H", V.HeatingPowerSource, "AlterHeating=", "AlterH",
                    V.AlterHeatPowerSource);
 }
 
-void TChkLoader::ReadPower(const std::string& line) {
+void TChkLoader::ReadPower(const TChkLine& line) {
     const std::string engineWord = KeyValue(line, "EnginePower=");
     if (engineWord.empty()) {
         V.EnginePowerSource.SourceType = TPowerSource::NotDefined;
@@ -646,7 +689,9 @@ TPowerType ParsePowerType(const std::string& word) {
     return TPowerType::NoPower;
 }
 
-bool TMoverParameters::LoadChkFile(const std::string& Dir) {
+bool TMoverParameters::LoadChkFile(const std::string& Dir, TChkReadLog* log) {
+    if (log != nullptr)
+        log->Keys.clear();
     LineCount = 0;
     Mass = 0.0;
     FileName = Dir + TypeName + ".chk";
@@ -660,11 +705,12 @@ bool TMoverParameters::LoadChkFile(const std::string& Dir) {
 
     TChkLoader loader(*this, file);
     while (!file.AtEnd() && ConversionError == 0) {
+        const std::int32_t number = file.LineNumber();
         const std::string line = file.ReadLine();
         ++LineCount;
         if (Contains(line, "/"))
             continue;
-        loader.ProcessLine(line);
+        loader.ProcessLine(TChkLine{line, number, log});
     }
 
     bool loaded = ConversionError == 0;

@@ -1,11 +1,13 @@
 // Reading characteristics files: markers, key search, value kinds, derived values, tables,
-// status codes and line counting.
+// status codes, line counting and the read log.
 #include "chk_fixture.h"
+#include "chk_read_log.h"
 #include "mover.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -513,4 +515,129 @@ TEST(LoaderStatus, EveryCodeHasAPlainMeaning) {
         EXPECT_NE(meaning, LoadStatusMeaning(-12345)) << code;
     }
     EXPECT_NE(LoadStatusMeaning(3).find('3'), std::string::npos);
+}
+
+// --- the read log ------------------------------------------------------------------------------
+
+namespace {
+
+// Loads the text with a read log, as the bench loads its leading vehicle but without
+// PrepareVehicle.
+struct TLoggedLoad {
+    TVehicleLoad Load;
+    std::unique_ptr<TMoverParameters> Vehicle = std::make_unique<TMoverParameters>();
+    TChkReadLog Log;
+};
+
+TLoggedLoad LoadWithLog(const std::string& path) {
+    TLoggedLoad result;
+    TVehicleLoadOptions options;
+    options.Depth = TVehicleLoadOptions::TDepth::ReadOnly;
+    options.ReadLog = &result.Log;
+    result.Load = LoadVehicleFile(*result.Vehicle, path, 0, options);
+    return result;
+}
+
+const TChkKeyRead* FindRead(const TChkReadLog& log, const std::string& key) {
+    for (const TChkKeyRead& read : log.Keys)
+        if (read.Key == key)
+            return &read;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LoaderReadLog, RecordsWhereEachKeyWasFoundAndHowItIsRead) {
+    const TTempDir dir;
+    const TLoggedLoad loaded =
+        LoadWithLog(dir.Write("test.chk", "// a coach\n"
+                                          "Param. Category=train BCM=3.0 Vmax=80\n"
+                                          "Dimensions: L=14 H=4 W=3\n"
+                                          "Cntrl. BrakeSystem=Pneumatic BCPN=1\n"
+                                          "-1 0.5 -1 2.0 Pneumatic\n"
+                                          "0 0.5 -1 1.5 Pneumatic\n"
+                                          "1 0.45 -1 1.5 Pneumatic\n"
+                                          "Brake: NBpA=4 MaxBP=0.38 BCN=2 BCR=0.2 BCM=3.4\n"));
+    ASSERT_TRUE(loaded.Load.Loaded);
+    // The mass comes from inside "BCM=": the loader's key search is kept as it is.
+    EXPECT_EQ(loaded.Vehicle->Mass, 3.0);
+
+    const TChkKeyRead* mass = FindRead(loaded.Log, "M=");
+    ASSERT_NE(mass, nullptr);
+    EXPECT_EQ(mass->Line, 2);
+    EXPECT_EQ(mass->Column, 24u);
+    EXPECT_EQ(mass->Word, "M=3.0");
+    EXPECT_EQ(mass->Enclosing, "BCM=3.0");
+    EXPECT_TRUE(mass->InsideLongerKey());
+    EXPECT_EQ(mass->Kind, TChkKeyRead::TKind::Real);
+    EXPECT_TRUE(mass->Required);
+
+    const TChkKeyRead* category = FindRead(loaded.Log, "Category=");
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->Kind, TChkKeyRead::TKind::Word);
+    EXPECT_FALSE(category->InsideLongerKey());
+
+    // Lines are the file's own, table rows included, not the count of section lines read.
+    const TChkKeyRead* shoes = FindRead(loaded.Log, "NBpA=");
+    ASSERT_NE(shoes, nullptr);
+    EXPECT_EQ(shoes->Line, 8);
+    EXPECT_EQ(shoes->Kind, TChkKeyRead::TKind::SmallInt);
+    EXPECT_FALSE(shoes->Required);
+    EXPECT_EQ(loaded.Load.LinesRead, 5);
+
+    // Keys looked up but absent are not recorded.
+    EXPECT_EQ(FindRead(loaded.Log, "PWR="), nullptr);
+    // The log follows the order of reading.
+    ASSERT_FALSE(loaded.Log.Keys.empty());
+    EXPECT_EQ(loaded.Log.Keys.front().Key, "Category=");
+    EXPECT_EQ(loaded.Log.Keys.back().Key, "BCM=");
+    EXPECT_EQ(loaded.Log.Keys.back().Word, "BCM=3.4");
+}
+
+TEST(LoaderReadLog, IsEmptiedByEachLoad) {
+    const TTempDir dir;
+    TLoggedLoad loaded = LoadWithLog(dir.Write("test.chk", Minimal));
+    ASSERT_FALSE(loaded.Log.Keys.empty());
+    TMoverParameters again;
+    again.Create(TPosition{}, TOrientation{}, 0.0, "absent", "lokomotywa", 0, "", 1);
+    EXPECT_FALSE(again.LoadChkFile(dir.Dir(), &loaded.Log));
+    EXPECT_TRUE(loaded.Log.Keys.empty());
+}
+
+TEST(LoaderReadLog, LeavesEverySampleVehicleAsAPlainLoadLeavesIt) {
+    for (const char* name : {"e499", "coach_bm238", "shunter", "wagon_eaos"}) {
+        SCOPED_TRACE(name);
+        const std::string path = SampleVehicleDir() + name + ".chk";
+        const TLoggedLoad logged = LoadWithLog(path);
+        TMoverParameters plain;
+        TVehicleLoadOptions options;
+        options.Depth = TVehicleLoadOptions::TDepth::ReadOnly;
+        const TVehicleLoad plainLoad = LoadVehicleFile(plain, path, 0, options);
+        EXPECT_FALSE(logged.Log.Keys.empty());
+
+        const TMoverParameters& v = *logged.Vehicle;
+        EXPECT_EQ(logged.Load.Loaded, plainLoad.Loaded);
+        EXPECT_EQ(logged.Load.Status, plainLoad.Status);
+        EXPECT_EQ(logged.Load.LinesRead, plainLoad.LinesRead);
+        EXPECT_EQ(v.Mass, plain.Mass);
+        EXPECT_EQ(v.Vmax, plain.Vmax);
+        EXPECT_EQ(v.Dim.L, plain.Dim.L);
+        EXPECT_EQ(v.WheelDiameter, plain.WheelDiameter);
+        EXPECT_EQ(v.AxleArrangement, plain.AxleArrangement);
+        EXPECT_EQ(v.BrakeForceFactor, plain.BrakeForceFactor);
+        EXPECT_EQ(v.HiPP, plain.HiPP);
+        EXPECT_EQ(v.BCPN, plain.BCPN);
+        EXPECT_EQ(v.MCPN, plain.MCPN);
+        EXPECT_EQ(v.RListSize, plain.RListSize);
+        EXPECT_EQ(v.nmax, plain.nmax);
+        EXPECT_EQ(v.TransRatio, plain.TransRatio);
+        EXPECT_EQ(v.LightPowerSource.MaxVoltage, plain.LightPowerSource.MaxVoltage);
+        EXPECT_EQ(v.AlterLightPowerSource.Cap, plain.AlterLightPowerSource.Cap);
+        EXPECT_EQ(v.EnginePowerSource.CollectorsNo, plain.EnginePowerSource.CollectorsNo);
+        for (int end = 1; end <= 2; ++end) {
+            EXPECT_EQ(v.Couplers[end].kB, plain.Couplers[end].kB);
+            EXPECT_EQ(v.Couplers[end].kC, plain.Couplers[end].kC);
+            EXPECT_EQ(v.Couplers[end].beta, plain.Couplers[end].beta);
+        }
+    }
 }

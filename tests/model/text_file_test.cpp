@@ -1,11 +1,16 @@
-// Reading characteristics text files: line ends, the end-of-file mark, words and tokens.
+// Reading characteristics text files: line ends, the end-of-file mark, words and tokens, and
+// why a path cannot be opened.
 #include "chk_fixture.h"
 #include "mctools.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,4 +88,30 @@ TEST(TextFile, ReadTokenRunsOverLineEndsAndCountsLines) {
     EXPECT_EQ(file.LineNumber(), 4);
     EXPECT_EQ(file.ReadToken(), ""); // at the end of the file
     EXPECT_TRUE(file.AtEnd());
+}
+
+TEST(TextFile, WhyCannotOpenNamesTheReasonOpenRefusesFor) {
+    const TTempDir dir;
+    const std::string file = dir.Write("a.chk", "Param.\n");
+    const std::string pipe = dir.Dir() + "pipe.chk";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string link = dir.Dir() + "link.chk";
+    std::filesystem::create_symlink("nowhere.chk", link);
+    const std::string throughAFile = file + "/b.chk";
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.Dir() + "absent.chk", "no such file"},
+        {dir.Dir(), "is a directory"},
+        {pipe, "not a regular file"},
+        {link, "is a broken symbolic link"},
+        {throughAFile, "no such file"},
+    };
+    for (const auto& [path, why] : cases) {
+        TTextFile text;
+        EXPECT_FALSE(text.Open(path)) << path;
+        EXPECT_EQ(WhyCannotOpen(path), why) << path;
+    }
+    TTextFile text;
+    EXPECT_TRUE(text.Open(file));
+    EXPECT_EQ(WhyCannotOpen(file), "");
 }
