@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ai_driver.h"
+#include "bench_blowup.h"
 #include "bench_labels.h"
 #include "bench_readings.h"
 #include "consist.h"
@@ -90,7 +91,8 @@ public:
     // Starts the run: the counter becomes the slot of the last vehicle, Load and the coupling
     // flags are locked, the timer runs, Start is locked and the driver buttons are unlocked.
     // Refused (false, nothing changed) while Start is not enabled, that is before any
-    // successful Load, after Start and after Close.
+    // successful Load, after Start and after Close. Readings of the start that hold a number
+    // that is not finite stop the run at once, as a tick's would.
     bool Start();
 
     // Ends the run: timer off, bench log closed, every vehicle freed, slot 0 first and then
@@ -104,7 +106,9 @@ public:
 
     // One tick of the timer: the time step, the track under the train, the step of the
     // consist, the driver, the track's speed commands, the readings, the display (unless the
-    // caller reads no labels) and one line of the bench log.
+    // caller reads no labels) and one line of the bench log. A tick whose readings hold a
+    // number that is not finite stops the run instead of showing and logging them: the timer
+    // goes off and BlowUp says where and why.
     void Tick(bool refreshDisplay = true);
 
     // The coupling flags of an edit-box text: a decimal integer with an optional sign, of
@@ -158,8 +162,14 @@ public:
     // (LogErrorAt holds the simulated time, s); empty while the log is fine.
     std::optional<TFileError> LogError;
     double LogErrorAt = 0.0;
-    TBenchLabels Labels;     // the texts of the window's labels
-    TBenchReadings Readings; // the state the last tick (or Start) left, for every front end
+    TBenchLabels Labels; // the texts of the window's labels
+    // The state the last tick (or Start) left, for every front end. After a blow-up they are
+    // the readings of the tick that went unstable, which no front end shows or reports: the
+    // display, the bench log and the runner's figures keep those of the tick before.
+    TBenchReadings Readings;
+    // The first reading of the run that was no finite number; empty while the run is sound.
+    // It stops the run for good (until FormCreate).
+    std::optional<TBlowUp> BlowUp;
 
     // --- the automatic driver (Start; the tick; Close frees the driver) ----------------------
     std::unique_ptr<TController> Driver; // drives slot 0; holds pointers to Consist[0], Timetable
@@ -171,6 +181,9 @@ private:
     // Fills Readings from the consist and the driver; counts events against the readings
     // before, unless this is the run's first reading.
     void TakeReadings(bool countEvents);
+    // Checks the readings just taken; at the first number that is not finite, stops the timer
+    // and keeps the blow-up. True when it did.
+    bool StopIfUnstable();
     void RefreshDisplay();
     void WriteLogLine();
     void NoteLogFailure();
