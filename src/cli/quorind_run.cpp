@@ -21,10 +21,13 @@ int main(int argc, char** argv) {
     TProgressBar progressBar(std::cerr);
     const bool onTerminal = isatty(STDERR_FILENO) == 1;
     const TRunOutcome outcome = RunHeadless(settings, onTerminal ? &progressBar : nullptr);
-    if (outcome.ExitStatus != RunDone) {
+    if (!RunHasReports(outcome.ExitStatus)) {
         std::cerr << "quorind-run: " << outcome.Error << '\n';
         return outcome.ExitStatus;
     }
     std::cout << SummaryText(outcome.Summary, outcome.Description);
-    return RunDone;
+    // A run that went unstable says so after its summary, which ends with the last sound tick.
+    if (outcome.ExitStatus != RunDone)
+        std::cerr << "quorind-run: " << outcome.Error << '\n';
+    return outcome.ExitStatus;
 }

@@ -142,6 +142,11 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     while (!stop) {
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
+        // A tick that went numerically unstable stopped the bench; no report takes its readings.
+        if (bench.BlowUp) {
+            stop = TStopReason::Unstable;
+            break;
+        }
         recorder.AfterTick(readings);
         if (!settings.CsvPath.empty())
             csv.WriteRow(readings);
@@ -153,8 +158,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     if (progress)
         progress->Clear();
 
-    outcome.Summary = recorder.Summary(readings);
+    outcome.Summary = recorder.Summary();
     outcome.Summary.StopReason = *stop;
+    outcome.Summary.Instability = bench.BlowUp;
     bench.Close();
 
     if (bench.LogError)
@@ -167,6 +173,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         if (!json)
             return Failure(RunFailed,
                            DescribeFileError({"write", "the JSON file", settings.JsonPath, {}}));
+    }
+    if (bench.BlowUp) {
+        outcome.ExitStatus = RunUnstable;
+        outcome.Error = UnstableRunMessage(*bench.BlowUp);
     }
     return outcome;
 }
@@ -198,7 +208,7 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress) {
                                                                      settings.JsonPath)));
     }
     TRunOutcome outcome = RunConsist(settings, files, json, progress);
-    if (outcome.ExitStatus != RunDone && !settings.JsonPath.empty()) {
+    if (!RunHasReports(outcome.ExitStatus) && !settings.JsonPath.empty()) {
         json.close();
         std::error_code ignored;
         std::filesystem::remove(settings.JsonPath, ignored);

@@ -18,6 +18,12 @@ class TProgressBar;
 constexpr int RunDone = 0;       // the run ended by a stop rule
 constexpr int RunFailed = 1;     // a vehicle did not load, or an output file failed
 constexpr int RunBadOptions = 2; // the command line is wrong
+constexpr int RunUnstable = 3;   // the run went numerically unstable and was stopped there
+
+// A run that went unstable has its reports all the same, up to the last sound tick.
+inline bool RunHasReports(int exitStatus) {
+    return exitStatus == RunDone || exitStatus == RunUnstable;
+}
 
 // What one run is asked to do.
 struct TRunSettings {
@@ -35,7 +41,8 @@ struct TRunSettings {
 // How a run went.
 struct TRunOutcome {
     int ExitStatus = RunDone;
-    std::string Error;           // for the user when the run did not happen or failed
+    std::string Error;           // for the user when the run did not happen, failed or went
+                                 // unstable
     TRunDescription Description; // the consist and the settings that shaped the run
     TRunSummary Summary;
 };
