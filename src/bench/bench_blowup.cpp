@@ -76,12 +76,14 @@ std::optional<TLinkFigures> LinkAt(const TConsist& consist, int slot, int end) {
 }
 
 // How far the link takes the step toward its limit: the spring part k dt² / m and the damper
-// part c dt / m, with the stiffer spring that can act.
+// part c dt / m, with the stiffer spring that can act. The limit holds for dampers that take
+// energy out; one that feeds it in (beta below 0) is a cause of its own and no relief for a
+// stiff spring, so it counts as none.
 double SpringShare(const TLinkFigures& link, double dt) {
     return std::max(link.CouplerStiffness, link.BufferStiffness) * dt * dt * link.InverseMass;
 }
 double DamperShare(const TLinkFigures& link, double dt) {
-    return link.Damping * dt * link.InverseMass;
+    return std::max(link.Damping, 0.0) * dt * link.InverseMass;
 }
 
 TBlowUpCause CauseAt(const TConsist& consist, TBlowUpCauseKind kind, int slot) {
@@ -141,8 +143,8 @@ std::optional<TBlowUpCause> StiffLinkAt(const TConsist& consist, int slot, doubl
             cause.CouplerStiffness = link.CouplerStiffness;
         else
             cause.BufferStiffness = link.BufferStiffness;
-        cause.Damping = link.Damping;
-        cause.Together = true;
+        cause.Damping = std::max(link.Damping, 0.0);
+        cause.Together = cause.Damping > 0.0;
     }
     return cause;
 }

@@ -491,6 +491,11 @@ INSTANTIATE_TEST_SUITE_P(
                    CoachChk(Couplers("8000", "200", "0.1")), 0,
                    "a coupler of 8e+06 N/m with a damping of 150000 N s/m is too stiff for a "
                    "vehicle of 2000 kg at 0.02 s"},
+        // 3.15 from the spring; the negative damper, -1.58, is no relief for it.
+        TCauseCase{"NegativeDampingOffsetsNoStiffSpring",
+                   LocomotiveChk("2000", Couplers("15000", "200", "-0.1")),
+                   CoachChk(Couplers("15000", "200", "-0.1")), 0,
+                   "a coupler of 1.5e+07 N/m is too stiff for a vehicle of 2000 kg at 0.02 s"},
         TCauseCase{"NegativeDampingBehind", LocomotiveChk("80000", Soft),
                    CoachChk(Couplers("100", "200", "-0.5")), 0,
                    "the damping factor beta=-0.5 of the coupler of the vehicle in slot 1 (next) "
