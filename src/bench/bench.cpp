@@ -45,6 +45,7 @@ void TBench::FormCreate(const std::string& logPath) {
     Consist.Orientations.fill(TOrientation{});
     Consist.ForceStepCouplerForces.fill({});
     Readings = TBenchReadings{};
+    BlowUp.reset();
     EnergyKWh = 0.0;
     LoadOK = false;
     CouplingFlags = 0;
@@ -72,6 +73,7 @@ bool TBench::Start() {
     Controls.Button15 = true;
     // The state the run starts from, against which the first tick counts its events.
     TakeReadings(false);
+    StopIfUnstable();
     return true;
 }
 

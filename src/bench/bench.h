@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ai_driver.h"
+#include "bench_blowup.h"
 #include "bench_labels.h"
 #include "bench_readings.h"
 #include "chk_warnings.h"
@@ -95,7 +96,8 @@ public:
     // Starts the run: the counter becomes the slot of the last vehicle, Load and the coupling
     // flags are locked, the timer runs, Start is locked and the driver buttons are unlocked.
     // Refused (false, nothing changed) while Start is not enabled, that is before any
-    // successful Load, after Start and after Close.
+    // successful Load, after Start and after Close. Readings of the start that hold a number
+    // that is not finite stop the run at once, as a tick's would.
     bool Start();
 
     // Ends the run: timer off, bench log written out and closed (a failed write shows in
@@ -110,7 +112,9 @@ public:
 
     // One tick of the timer: the time step, the track under the train, the step of the
     // consist, the driver, the track's speed commands, the readings, the display (unless the
-    // caller reads no labels) and one line of the bench log.
+    // caller reads no labels) and one line of the bench log. A tick whose readings hold a
+    // number that is not finite stops the run instead of showing and logging them: the timer
+    // goes off and BlowUp says where and why.
     void Tick(bool refreshDisplay = true);
 
     // Loads the file as a Load into the leading slot would, into a vehicle of its own that is
@@ -171,8 +175,14 @@ public:
     // (LogErrorAt holds the simulated time, s); empty while the log is fine.
     std::optional<TFileError> LogError;
     double LogErrorAt = 0.0;
-    TBenchLabels Labels;     // the texts of the window's labels
-    TBenchReadings Readings; // the state the last tick (or Start) left, for every front end
+    TBenchLabels Labels; // the texts of the window's labels
+    // The state the last tick (or Start) left, for every front end. After a blow-up they are
+    // the readings of the tick that went unstable, which no front end shows or reports: the
+    // display, the bench log and the runner's figures keep those of the tick before.
+    TBenchReadings Readings;
+    // The first reading of the run that was no finite number; empty while the run is sound.
+    // It stops the run for good (until FormCreate).
+    std::optional<TBlowUp> BlowUp;
 
     // --- the automatic driver (Start; the tick; Close frees the driver) ----------------------
     std::unique_ptr<TController> Driver; // drives slot 0; holds pointers to Consist[0], Timetable
@@ -184,6 +194,9 @@ private:
     // Fills Readings from the consist and the driver; counts events against the readings
     // before, unless this is the run's first reading.
     void TakeReadings(bool countEvents);
+    // Checks the readings just taken; at the first number that is not finite, stops the timer
+    // and keeps the blow-up. True when it did.
+    bool StopIfUnstable();
     void RefreshDisplay();
     void WriteLogLine();
     void NoteLogFailure();

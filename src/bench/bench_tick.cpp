@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,10 @@ void TBench::Tick(bool refreshDisplay) {
 
     AdvanceEnergyMeter();
     TakeReadings(true);
+    // Numbers that ran away are neither shown nor logged: the labels and the log end with the
+    // last sound tick.
+    if (StopIfUnstable())
+        return;
     if (refreshDisplay)
         RefreshDisplay();
     WriteLogLine();
@@ -45,6 +50,23 @@ void TBench::Tick(bool refreshDisplay) {
         LogFile.flush();
         NoteLogFailure();
     }
+}
+
+bool TBench::StopIfUnstable() {
+    const std::optional<TNonFiniteReading> bad = FirstNonFinite(Readings);
+    if (!bad)
+        return false;
+    TimerOn = false;
+    TBlowUp blowUp;
+    blowUp.Slot = bad->Slot;
+    if (bad->Slot != TNonFiniteReading::NoVehicle && Consist[bad->Slot])
+        blowUp.TypeName = Consist[bad->Slot]->TypeName;
+    blowUp.Quantity = bad->Quantity;
+    blowUp.SimTime = SimTime;
+    blowUp.Step = SecondsPerTick();
+    blowUp.Cause = LikelyBlowUpCause(Consist, VehicleCounter, bad->Slot, blowUp.Step);
+    BlowUp = std::move(blowUp);
+    return true;
 }
 
 void TBench::StoreSpeedCommands() {

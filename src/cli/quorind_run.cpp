@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         std::cerr << "quorind-run: the run broke off: " << error.what() << '\n';
         return RunFailed;
     }
-    // A run that stopped on a failed write still tells what it did until then.
+    // A run that stopped on a failed write or went unstable still tells what it did until then.
     if (outcome.SummaryReady)
         std::cout << SummaryText(outcome.Summary, outcome.Description) << std::flush;
     if (outcome.ExitStatus != RunDone) {

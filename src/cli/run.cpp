@@ -297,6 +297,11 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     while (!stop) {
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
+        // A tick that went numerically unstable stopped the bench; no report takes its readings.
+        if (bench.BlowUp) {
+            stop = TStopReason::Unstable;
+            break;
+        }
         recorder.AfterTick(readings);
         if (outputs.Csv)
             csv.WriteRow(readings);
@@ -319,8 +324,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     if (stopRequest.Made())
         return stopRequest.Outcome(readings.SimTime);
 
-    outcome.Summary = recorder.Summary(readings);
+    outcome.Summary = recorder.Summary();
     outcome.Summary.StopReason = *stop;
+    outcome.Summary.Instability = bench.BlowUp;
     outcome.SummaryReady = true;
     // Close writes out what the logs still hold, and the CSV's stream follows; a write that
     // fails there fails the run as one that fails while it runs.
@@ -343,6 +349,11 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     if (failedWrite) {
         outcome.ExitStatus = RunFailed;
         outcome.Error = Describe(*failedWrite, outputs.Set);
+    }
+    // An unstable run keeps its outputs up to the last sound tick; a failed write says more.
+    if (bench.BlowUp && !failedWrite) {
+        outcome.ExitStatus = RunUnstable;
+        outcome.Error = UnstableRunMessage(*bench.BlowUp);
     }
     return outcome;
 }

@@ -20,6 +20,7 @@ constexpr int RunDone = 0;       // the run ended by a stop rule
 constexpr int RunFailed = 1;     // a vehicle did not load, or an output file failed
 constexpr int RunBadOptions = 2; // the command line is wrong: also two outputs on one file, or
                                  // an output on an input
+constexpr int RunUnstable = 3;   // the run went numerically unstable and was stopped there
 
 // The exit status of a run that a signal interrupted: 128 and the signal's number, as a shell
 // reports a program the signal ended (130 for SIGINT, 143 for SIGTERM).
@@ -59,7 +60,8 @@ std::string DriverLogFileName();
 // How a run went.
 struct TRunOutcome {
     int ExitStatus = RunDone;
-    std::string Error;           // for the user when the run did not happen or failed
+    std::string Error;           // for the user when the run did not happen, failed or went
+                                 // unstable
     TRunDescription Description; // the consist and the settings that shaped the run
     TRunSummary Summary;
     bool SummaryReady = false; // the consist ran: Summary holds its figures, also when an

@@ -15,6 +15,8 @@ const char* StopReasonText(TStopReason reason) {
         return "standing beyond the stop point";
     case TStopReason::WriteFailed:
         return "a failed write";
+    case TStopReason::Unstable:
+        return "numerical instability";
     }
     return "";
 }
@@ -50,8 +52,15 @@ std::optional<TStopReason> TStopRules::AfterTick(const TBenchReadings& readings)
     return std::nullopt;
 }
 
-void TRunRecorder::Begin(const TBenchReadings& readings, const TTrack& track) {
+void TRunRecorder::TakeEnd(const TBenchReadings& readings) {
+    LastSimTime = readings.SimTime;
     LastLeadingX = readings.Front().X;
+    LastLeadingSpeed = readings.Front().SpeedKmh;
+    LastEnergyKWh = readings.EnergyKWh;
+}
+
+void TRunRecorder::Begin(const TBenchReadings& readings, const TTrack& track) {
+    TakeEnd(readings);
     StopPointX = track.StopPointX();
     StandingSpeedKmh = track.StandingSpeedKmh();
 }
@@ -60,7 +69,7 @@ void TRunRecorder::AfterTick(const TBenchReadings& readings) {
     ++Ticks;
     const TVehicleReadings& leading = readings.Front();
     Distance += std::fabs(leading.X - LastLeadingX);
-    LastLeadingX = leading.X;
+    TakeEnd(readings);
 
     const double speed = std::fabs(leading.SpeedKmh);
     TopSpeed = std::max(TopSpeed, speed);
@@ -82,18 +91,18 @@ void TRunRecorder::AfterTick(const TBenchReadings& readings) {
         WheelSlipTime += TBench::SecondsPerTick();
 }
 
-TRunSummary TRunRecorder::Summary(const TBenchReadings& readings) const {
+TRunSummary TRunRecorder::Summary() const {
     TRunSummary summary;
-    summary.SimulatedSeconds = readings.SimTime;
+    summary.SimulatedSeconds = LastSimTime;
     summary.Ticks = Ticks;
     summary.DistanceM = Distance;
     summary.TopSpeedKmh = TopSpeed;
     summary.TimeTo60Seconds = TimeTo60;
     summary.TimeTo100Seconds = TimeTo100;
-    summary.StopPositionM = readings.Front().X;
+    summary.StopPositionM = LastLeadingX;
     summary.StopPointX = StopPointX;
-    summary.Standing = std::fabs(readings.Front().SpeedKmh) < StandingSpeedKmh;
-    summary.EnergyKWh = readings.EnergyKWh;
+    summary.Standing = std::fabs(LastLeadingSpeed) < StandingSpeedKmh;
+    summary.EnergyKWh = LastEnergyKWh;
     summary.PeakCouplerForceN = PeakCouplerForce;
     summary.OverloadTrips = OverloadTrips;
     summary.WheelSlipSeconds = WheelSlipTime;

@@ -12,7 +12,8 @@ enum class TStopReason : std::uint8_t {
     OrdersDone,    // the driver worked through its order list and waits for orders
     TimeLimit,     // the simulated time limit was reached
     StoodAtTheEnd, // the consist stood still beyond the end of the test track for a while
-    WriteFailed    // an output could not be written: the run stopped at once
+    WriteFailed,   // an output could not be written: the run stopped at once
+    Unstable,      // a reading of the bench was no finite number: the bench stopped the run
 };
 
 // The words for a stop reason in the summary and in the JSON object.
@@ -66,25 +67,32 @@ struct TRunSummary {
     std::int32_t Derailments = 0;           // vehicles that derailed
     std::int32_t CouplerBreaks = 0;         // couplings that broke
     TStopReason StopReason = TStopReason::TimeLimit;
+    std::optional<TBlowUp> Instability; // for Unstable: where, when and why
 };
 
 // Watches the bench's readings through a run. Call Begin once after Start, then AfterTick
-// after every tick.
+// after every sound tick; the readings of a tick that went unstable are not taken.
 class TRunRecorder {
 public:
-    // Takes the place the run starts from, and the track's stop point and standstill speed.
+    // Takes the state the run starts from, and the track's stop point and standstill speed.
     void Begin(const TBenchReadings& readings, const TTrack& track);
 
     // Takes this tick's speeds, distance, coupler forces and events.
     void AfterTick(const TBenchReadings& readings);
 
-    // The figures so far, ending with the readings given; the caller adds the stop reason.
-    TRunSummary Summary(const TBenchReadings& readings) const;
+    // The figures so far, ending with the readings taken last; the caller adds the stop reason.
+    TRunSummary Summary() const;
 
 private:
+    // The end of the last readings taken.
+    void TakeEnd(const TBenchReadings& readings);
+
     double StopPointX = 0.0;       // m
     double StandingSpeedKmh = 0.0; // km/h
     double PeakCouplerForce = 0.0;
+    double LastSimTime = 0.0;      // s
+    double LastLeadingSpeed = 0.0; // km/h
+    double LastEnergyKWh = 0.0;    // kWh
     double LastLeadingX = 0.0;
     double Distance = 0.0;
     double TopSpeed = 0.0;

@@ -50,10 +50,24 @@ void AppendNumber(std::string& text, double value) {
     text.append(digits, result.ptr);
 }
 
+// Figures beyond this magnitude, which only a run that went unstable reaches, are given in
+// powers of ten instead of in their hundreds of digits.
+constexpr double LargestFixedFigure = 1e12;
+
 std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value))
+        return "beyond range";
     char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::fabs(value) >= LargestFixedFigure)
+        std::snprintf(text, sizeof text, "%.3e", value);
+    else
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// A figure with its unit, "3594.74 m"; one that is no finite number has none.
+std::string Figure(double value, int decimals, const char* unit) {
+    return std::isfinite(value) ? Fixed(value, decimals) + " " + unit : Fixed(value, decimals);
 }
 
 // The consist as "e499 + 5 x coach_bm238": runs of the same type are counted.
@@ -162,22 +176,34 @@ std::string SummaryText(const TRunSummary& s, const TRunDescription& run) {
                         " vehicles, flags " + run.FlagsText + ")");
     line("driver", run.Manual ? "manual (passive)" : "automatic");
     line("seed", std::to_string(run.Seed));
-    line("ended by", StopReasonText(s.StopReason));
+    line("ended by",
+         StopReasonText(s.StopReason) +
+             (s.Instability ? " at " + Fixed(s.Instability->SimTime, 2) + " s" : std::string()));
     line("simulated time",
-         Fixed(s.SimulatedSeconds, 2) + " s (" + std::to_string(s.Ticks) + " ticks)");
-    line("distance", Fixed(s.DistanceM, 2) + " m");
-    line("top speed", Fixed(s.TopSpeedKmh, 2) + " km/h");
+         Figure(s.SimulatedSeconds, 2, "s") + " (" + std::to_string(s.Ticks) + " ticks)");
+    line("distance", Figure(s.DistanceM, 2, "m"));
+    line("top speed", Figure(s.TopSpeedKmh, 2, "km/h"));
     line("time to 60 km/h", TimeToText(s.TimeTo60Seconds));
     line("time to 100 km/h", TimeToText(s.TimeTo100Seconds));
-    line("stopped at", Fixed(s.StopPositionM, 2) + " m, " +
-                           StopPointText(s.StopPositionM, s.StopPointX) +
-                           (s.Standing ? ", standing" : ", still moving"));
-    line("energy drawn", Fixed(s.EnergyKWh, 2) + " kWh");
-    line("peak coupler force", Fixed(s.PeakCouplerForceN / 1000.0, 1) + " kN");
+    line("stopped at", std::isfinite(s.StopPositionM)
+                           ? Figure(s.StopPositionM, 2, "m") + ", " +
+                                 StopPointText(s.StopPositionM, s.StopPointX) +
+                                 (s.Standing ? ", standing" : ", still moving")
+                           : Fixed(s.StopPositionM, 2));
+    line("energy drawn", Figure(s.EnergyKWh, 2, "kWh"));
+    line("peak coupler force", Figure(s.PeakCouplerForceN / 1000.0, 1, "kN"));
     line("overload trips", std::to_string(s.OverloadTrips));
-    line("wheel-slip time", Fixed(s.WheelSlipSeconds, 2) + " s");
+    line("wheel-slip time", Figure(s.WheelSlipSeconds, 2, "s"));
     line("derailments", std::to_string(s.Derailments));
     line("coupler breaks", std::to_string(s.CouplerBreaks));
+    return text;
+}
+
+std::string UnstableRunMessage(const TBlowUp& blowUp) {
+    std::string text = "the run went numerically unstable at " + Fixed(blowUp.SimTime, 2) +
+                       " s: " + DescribeBlowUp(blowUp);
+    if (blowUp.Cause)
+        text += "; likely cause: " + DescribeBlowUpCause(blowUp);
     return text;
 }
 
@@ -202,6 +228,17 @@ nlohmann::ordered_json SummaryJson(const TRunSummary& s, const TRunDescription& 
     json["derailments"] = s.Derailments;
     json["coupler_breaks"] = s.CouplerBreaks;
     json["stop_reason"] = StopReasonText(s.StopReason);
+    json["instability"] = nullptr;
+    if (const std::optional<TBlowUp>& b = s.Instability) {
+        nlohmann::ordered_json& instability = json["instability"];
+        instability["time_s"] = b->SimTime;
+        instability["slot"] = b->Slot;
+        instability["type"] = b->TypeName;
+        instability["quantity"] = QuantityWords(b->Quantity);
+        instability["what"] = DescribeBlowUp(*b);
+        instability["cause"] = b->Cause ? nlohmann::ordered_json(DescribeBlowUpCause(*b))
+                                        : nlohmann::ordered_json(nullptr);
+    }
     json["seed"] = run.Seed;
     json["flags"] = run.FlagsText;
     json["driver"] = run.Manual ? "manual" : "ai";

@@ -51,12 +51,18 @@ struct TRunDescription {
     bool Manual = false;
 };
 
-// The summary for people, one figure a line.
+// The summary for people, one figure a line. Figures of 1e12 or more show in powers of ten, and
+// figures that are no finite numbers, which sound ticks never give, as "beyond range".
 std::string SummaryText(const TRunSummary& summary, const TRunDescription& run);
+
+// The message of a run that went numerically unstable: when, which vehicle and quantity, and
+// the likely cause where one is known.
+std::string UnstableRunMessage(const TBlowUp& blowUp);
 
 // The summary as one JSON object: simulated_s, distance_m, top_speed_kmh, time_to_60_s,
 // time_to_100_s (null when not reached), stop_position_m, distance_to_stop_point_m, standing,
 // energy_kwh, peak_coupler_force_kn, overload_trips, wheel_slip_s, derailments, coupler_breaks,
-// stop_reason, ticks, seed, flags, driver ("ai" or "manual"), vehicles (the count) and
-// consist (the type names).
+// stop_reason, instability (null, or for a run that went unstable an object of time_s, slot,
+// type, quantity, what and cause, the last null when none is known), ticks, seed, flags,
+// driver ("ai" or "manual"), vehicles (the count) and consist (the type names).
 nlohmann::ordered_json SummaryJson(const TRunSummary& summary, const TRunDescription& run);

@@ -354,6 +354,27 @@ void TForm1::ShowLogError() {
     QTimer::singleShot(0, this, [this] { ShowMessage(BenchLogMessage()); });
 }
 
+QString TForm1::BlowUpMessage() const {
+    const TBlowUp& blowUp = *Bench.BlowUp;
+    QString message = QStringLiteral("The run went numerically unstable at %1 s and has been "
+                                     "stopped: %2.")
+                          .arg(QString::number(blowUp.SimTime, 'f', 2),
+                               QString::fromStdString(DescribeBlowUp(blowUp)));
+    if (blowUp.Cause)
+        message += QStringLiteral("\nLikely cause: %1.")
+                       .arg(QString::fromStdString(DescribeBlowUpCause(blowUp)));
+    return message;
+}
+
+void TForm1::ShowBlowUp() {
+    if (BlowUpShown || !Bench.BlowUp)
+        return;
+    BlowUpShown = true;
+    ShowTimerState();
+    // Queued like the log's failure: a modal message opens between ticks, never inside one.
+    QTimer::singleShot(0, this, [this] { ShowMessage(BlowUpMessage()); });
+}
+
 void TForm1::EndRun() {
     if (Bench.Closed)
         return;
@@ -409,6 +430,7 @@ void TForm1::BStartClick() {
         return;
     ShowControlStates();
     ShowTimerState();
+    ShowBlowUp();
 }
 
 void TForm1::Button15Click() {
@@ -492,6 +514,7 @@ void TForm1::Timer1Timer() {
     Bench.Tick(true);
     ShowLabels();
     ShowLogError();
+    ShowBlowUp();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

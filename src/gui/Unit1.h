@@ -190,8 +190,11 @@ private:
     void ShowTimerState();           // runs Timer1 exactly while the bench's timer is on
     QString BenchLogMessage() const; // the bench log's failure in the operator's words
     void ShowLogError();             // the bench log's failure, once, from the event loop
+    QString BlowUpMessage() const;   // the run that went unstable, in the operator's words
+    void ShowBlowUp();               // stops Timer1 and says once why the run went unstable
     void EndRun();                   // Close of the bench, once, whichever way the window closes
 
     QString PreviousChoice;     // the file chosen last, where OpenDialog1 starts
     bool LogErrorShown = false; // the bench log's failure has been shown to the operator
+    bool BlowUpShown = false;   // the run that went unstable has been shown to the operator
 };

@@ -269,6 +269,87 @@ TEST(QuorindRunReports, ShowsProgressOnATerminalAndClearsIt) {
     EXPECT_NE(run.Out.find("ended by              time limit\n"), std::string::npos);
 }
 
+// --- a run that goes numerically unstable -------------------------------------------------------
+
+// A locomotive whose mass was typed in tonnes, 82 kg, and a 40 t coach, on 100 MN/m couplers:
+// the driver sets off and the explicit step runs away within two seconds.
+const std::string StiffCouplers =
+    "BuffCoupl. CType=Screw kC=100000 DmaxC=0.1 FmaxC=500 kB=200 DmaxB=0.1 FmaxB=1000\n";
+const std::string ToyLocomotiveChk = "Param. Category=train M=82 Vmax=100 PWR=2000\n"
+                                     "Dimensions: L=16 H=4 W=3\n"
+                                     "Wheels: D=1.25 Tw=1.435 Axle=Bo'Bo' Ad=1\n" +
+                                     StiffCouplers +
+                                     "Cntrl. MCPN=5\n"
+                                     "Engine: EngineType=Dumb Ftmax=200\n";
+const std::string CoachChk = "Param. Category=train M=40000 Vmax=100\n"
+                             "Dimensions: L=24 H=4 W=3\n"
+                             "Wheels: D=0.9 Tw=1.435 Axle=2'2' Ad=1\n" +
+                             StiffCouplers;
+
+bool HoldsNanOrInf(const std::string& text) {
+    for (const char* word : {"nan", "inf", "NaN", "Nan", "Inf", "INF", "NAN"})
+        if (text.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(QuorindRunUnstable, EndsWithItsOwnStatusTheMessageAndFiniteReports) {
+    const TTempDir dir;
+    dir.Write("toy.chk", ToyLocomotiveChk);
+    dir.Write("coach.chk", CoachChk);
+    const TProcessResult run = RunQuorindRun(
+        {"toy.chk", "coach.chk", "--seconds", "60", "--json", "run.json", "--csv", "run.csv"},
+        dir.Dir());
+    EXPECT_EQ(run.ExitStatus, RunUnstable);
+
+    const std::string jsonText = FileBytes(dir.Dir() + "run.json");
+    const nlohmann::json json = nlohmann::json::parse(jsonText, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << jsonText;
+    EXPECT_EQ(json["stop_reason"], "numerical instability");
+    const nlohmann::json& instability = json["instability"];
+    ASSERT_TRUE(instability.is_object()) << jsonText;
+    EXPECT_EQ(instability["slot"], 0);
+    EXPECT_EQ(instability["type"], "toy");
+    const double stoppedAt = instability["time_s"].get<double>();
+    const auto ticks = json["ticks"].get<std::int64_t>();
+    EXPECT_GT(ticks, 0) << "the toy should set off before it goes";
+    // The tick that went unstable follows the last one reported.
+    EXPECT_NEAR(stoppedAt, static_cast<double>(ticks + 1) * 0.02, 1e-9);
+    EXPECT_LT(stoppedAt, 60.0);
+    for (const char* figure : {"simulated_s", "distance_m", "top_speed_kmh", "stop_position_m",
+                               "energy_kwh", "peak_coupler_force_kn", "wheel_slip_s"})
+        EXPECT_TRUE(json[figure].is_number()) << figure << " in " << jsonText;
+    EXPECT_FALSE(HoldsNanOrInf(jsonText)) << jsonText;
+
+    char at[32];
+    std::snprintf(at, sizeof at, "%.2f", stoppedAt);
+    EXPECT_EQ(run.Err, std::string("quorind-run: the run went numerically unstable at ") + at +
+                           " s: in the vehicle in slot 0 (toy), the " +
+                           instability["quantity"].get<std::string>() +
+                           " is no longer a finite number; likely cause: a coupler of 1e+08 N/m "
+                           "is too stiff for a vehicle of 82 kg at 0.02 s, and 82 kg is below "
+                           "1 t (M= is in kilograms)\n");
+
+    // The summary of the sound ticks goes to standard output as after any run.
+    const std::vector<std::string> lines = Split(run.Out, '\n');
+    ASSERT_EQ(lines.size(), 16u) << run.Out;
+    EXPECT_EQ(lines[3], std::string("ended by              numerical instability at ") + at + " s");
+    EXPECT_FALSE(HoldsNanOrInf(run.Out)) << run.Out;
+
+    const std::string log = FileBytes(dir.Dir() + "log.dat");
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(ticks) * LogLineBytes);
+    EXPECT_FALSE(HoldsNanOrInf(log));
+    const std::string csv = FileBytes(dir.Dir() + "run.csv");
+    EXPECT_EQ(Split(csv, '\n').size(), static_cast<std::size_t>(ticks) + 1);
+    EXPECT_FALSE(HoldsNanOrInf(csv));
+}
+
+// The default run stays sound throughout.
+TEST_F(DefaultRun, IsNumericallySound) {
+    ASSERT_TRUE(Summary.contains("instability"));
+    EXPECT_TRUE(Summary["instability"].is_null());
+}
+
 // --- failures -----------------------------------------------------------------------------------
 
 const std::string MinimalChk = "Param. Category=train M=40000 Vmax=80\n"

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -145,7 +146,7 @@ TEST(RunRecorder, PeakCouplerForceIsTheLargestOfEveryForceStep) {
                         t.Bench.Consist.ForceStepCouplerForces[static_cast<std::size_t>(k)][end]));
     }
     EXPECT_GT(largest, 10000.0) << "the train should pull on its couplers";
-    EXPECT_EQ(recorder.Summary(t.Bench.Readings).PeakCouplerForceN, largest);
+    EXPECT_EQ(recorder.Summary().PeakCouplerForceN, largest);
     t.Bench.Close();
 
     const std::string log = FileBytes(t.Dir.Dir() + "log.dat");
@@ -176,7 +177,7 @@ TEST(RunRecorder, AddsUpTheEventsAndFollowsTheLeadingVehicle) {
     tick(4.0, 40.0, -18.0, {0, 1, 1, false}); // back by 10 m
     tick(5.0, 45.0, 3.6, {1, 1, 0, false});
 
-    const TRunSummary s = recorder.Summary(r);
+    const TRunSummary s = recorder.Summary();
     EXPECT_EQ(s.Ticks, 5);
     EXPECT_DOUBLE_EQ(s.DistanceM, 10.0 + 20.0 + 20.0 + 10.0 + 5.0);
     EXPECT_DOUBLE_EQ(s.TopSpeedKmh, 72.0);
@@ -333,6 +334,95 @@ TEST(RunPaths, PathClashNamesBothOptions) {
     EXPECT_EQ(PathClash({{"--log", "x"}, {"--csv", "y"}, {"--json", "./y"}}, inputs, false),
               "--csv \"y\" and --json \"./y\" name the same file; give each output a file of "
               "its own");
+}
+
+// --- unstable runs ------------------------------------------------------------------------------
+
+// A run that went unstable 1.46 s in, at the gap behind an 82 kg locomotive on a stiff coupler.
+TBlowUp ExampleBlowUp() {
+    TBlowUp b;
+    b.Slot = 0;
+    b.TypeName = "toy";
+    b.Quantity = TReadingQuantity::GapBehind;
+    b.SimTime = 1.46;
+    b.Step = 0.02;
+    TBlowUpCause cause;
+    cause.Kind = TBlowUpCauseKind::StiffLink;
+    cause.Slot = 0;
+    cause.TypeName = "toy";
+    cause.MassKg = 82.0;
+    cause.End = 2;
+    cause.CouplerStiffness = 1e8;
+    cause.Step = 0.02;
+    b.Cause = cause;
+    return b;
+}
+
+TRunSummary UnstableSummary() {
+    TRunSummary s = ExampleSummary();
+    s.StopReason = TStopReason::Unstable;
+    s.Instability = ExampleBlowUp();
+    return s;
+}
+
+TEST(RunReport, JsonOfAnUnstableRunSaysWhenWhereAndWhy) {
+    const nlohmann::ordered_json sound = SummaryJson(ExampleSummary(), ExampleRun);
+    ASSERT_TRUE(sound.contains("instability"));
+    EXPECT_TRUE(sound["instability"].is_null());
+
+    const nlohmann::ordered_json json = SummaryJson(UnstableSummary(), ExampleRun);
+    EXPECT_EQ(json["stop_reason"], "numerical instability");
+    const nlohmann::ordered_json& instability = json["instability"];
+    EXPECT_EQ(instability["time_s"], 1.46);
+    EXPECT_EQ(instability["slot"], 0);
+    EXPECT_EQ(instability["type"], "toy");
+    EXPECT_EQ(instability["quantity"], "gap to the vehicle behind");
+    EXPECT_EQ(instability["what"],
+              "in the vehicle in slot 0 (toy), the gap to the vehicle behind is no longer a "
+              "finite number");
+    EXPECT_EQ(instability["cause"], "a coupler of 1e+08 N/m is too stiff for a vehicle of 82 kg "
+                                    "at 0.02 s, and 82 kg is below 1 t (M= is in kilograms)");
+
+    TRunSummary withoutCause = UnstableSummary();
+    withoutCause.Instability->Cause.reset();
+    EXPECT_TRUE(SummaryJson(withoutCause, ExampleRun)["instability"]["cause"].is_null());
+}
+
+TEST(RunReport, SummaryTextOfAnUnstableRunGivesNoNanOrInf) {
+    TRunSummary s = UnstableSummary();
+    // The last sound tick's figures of a run that ran away are huge, if finite; a sum of them
+    // may even overflow.
+    s.DistanceM = std::numeric_limits<double>::infinity();
+    s.TopSpeedKmh = 5.906e107;
+    s.StopPositionM = -4.903e105;
+    s.Standing = false;
+    s.PeakCouplerForceN = std::numeric_limits<double>::quiet_NaN();
+    const std::string text = SummaryText(s, ExampleRun);
+    for (const char* line : {
+             "ended by              numerical instability at 1.46 s\n",
+             "distance              beyond range\n",
+             "top speed             5.906e+107 km/h\n",
+             "stopped at            -4.903e+105 m, 4.903e+105 m short of the stop point at 3600 "
+             "m, still moving\n",
+             "peak coupler force    beyond range\n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    for (const char* word : {"nan", "inf", "NaN", "Inf"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word << " in\n" << text;
+}
+
+TEST(RunReport, UnstableRunMessageSaysWhenWhereAndTheLikelyCause) {
+    EXPECT_EQ(UnstableRunMessage(ExampleBlowUp()),
+              "the run went numerically unstable at 1.46 s: in the vehicle in slot 0 (toy), the "
+              "gap to the vehicle behind is no longer a finite number; likely cause: a coupler of "
+              "1e+08 N/m is too stiff for a vehicle of 82 kg at 0.02 s, and 82 kg is below 1 t "
+              "(M= is in kilograms)");
+    TBlowUp withoutCause = ExampleBlowUp();
+    withoutCause.Cause.reset();
+    withoutCause.Quantity = TReadingQuantity::Speed;
+    EXPECT_EQ(UnstableRunMessage(withoutCause),
+              "the run went numerically unstable at 1.46 s: in the vehicle in slot 0 (toy), the "
+              "speed is no longer a finite number");
 }
 
 // --- command line -------------------------------------------------------------------------------

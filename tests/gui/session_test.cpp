@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -47,6 +48,27 @@ const char* const WagonWithAWordInItsTable = "Param. Category=train M=20000 Vmax
                                              "Dimensions: L=14 H=4 W=3\n"
                                              "Cntrl. BrakeSystem=Pneumatic BCPN=1\n"
                                              "-1 0.5 zero 1 Pneumatic\n";
+
+// A locomotive whose mass was typed in tonnes, 82 kg with a simple engine, and a 40 t coach,
+// both on 100 MN/m couplers: too stiff for 82 kg at the 0.02 s step.
+const char* const ToyLocomotive =
+    "Param. Category=train M=82 Vmax=100 PWR=2000\n"
+    "Dimensions: L=16 H=4 W=3\n"
+    "Wheels: D=1.25 Tw=1.435 Axle=Bo'Bo' Ad=1\n"
+    "BuffCoupl. CType=Screw kC=100000 DmaxC=0.1 FmaxC=500 kB=200 DmaxB=0.1 FmaxB=1000\n"
+    "Cntrl. MCPN=5\n"
+    "Engine: EngineType=Dumb Ftmax=200\n";
+const char* const StiffCoupledCoach =
+    "Param. Category=train M=40000 Vmax=100\n"
+    "Dimensions: L=24 H=4 W=3\n"
+    "Wheels: D=0.9 Tw=1.435 Axle=2'2' Ad=1\n"
+    "BuffCoupl. CType=Screw kC=100000 DmaxC=0.1 FmaxC=500 kB=200 DmaxB=0.1 FmaxB=1000\n";
+
+// A text a label or message must never show.
+bool ShowsNanOrInf(const QString& text) {
+    return text.contains(QLatin1String("nan"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("inf"), Qt::CaseInsensitive);
+}
 
 QString SampleFile(const char* name) {
     return QString::fromStdString(SampleVehicleDir()) + QLatin1String(name);
@@ -133,6 +155,8 @@ private slots:
     void preloadLoadsInOrderUntilLoadIsLocked();
     void benchLogFailureIsShownOnce_data();
     void benchLogFailureIsShownOnce();
+    void unstableRunStopsTheTimerAndIsShownOnce();
+    void readingsThatAreNoNumbersAtStartKeepTheTimerOff();
 
 private:
     // Writes the text into the run's directory and gives its path.
@@ -550,6 +574,81 @@ void SessionTest::benchLogFailureIsShownOnce() {
     QCOMPARE(window.Messages.size(), 1);
     QVERIFY2(window.Messages.front().contains(message), qPrintable(window.Messages.front()));
     QCOMPARE(form.lczas->text(), QStringLiteral("  0.1000 s")); // the run goes on
+}
+
+void SessionTest::unstableRunStopsTheTimerAndIsShownOnce() {
+    TScriptedWindow window;
+    TForm1& form = window.Form;
+    window.PressLoad(WriteFile("toy.chk", ToyLocomotive));
+    window.PressLoad(WriteFile("coach.chk", StiffCoupledCoach));
+    window.PressStart();
+    for (int tick = 0; tick < 50; ++tick)
+        form.Timer1Timer(); // the main switch rests a moment before it closes
+    QTest::mouseClick(form.BMains, Qt::LeftButton);
+    QTest::mouseClick(form.Button9, Qt::LeftButton);
+    for (int step = 0; step < 5; ++step)
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+
+    // The timer runs as after Start; the test delivers its ticks.
+    form.Timer1->start();
+    int ticks = 0;
+    while (!form.Bench.BlowUp && ticks < 5000) {
+        form.Timer1Timer();
+        ++ticks;
+    }
+    QVERIFY2(form.Bench.BlowUp.has_value(), "the run stayed sound");
+    QVERIFY(!form.Timer1->isActive());
+    QVERIFY(window.Messages.isEmpty()); // queued to the event loop, not shown inside the tick
+    QCoreApplication::processEvents();
+
+    const TBlowUp& blowUp = *form.Bench.BlowUp;
+    QCOMPARE(window.Messages.size(), 1);
+    QCOMPARE(window.Messages.front(),
+             QStringLiteral("The run went numerically unstable at %1 s and has been stopped: in "
+                            "the vehicle in slot 0 (toy), the %2 is no longer a finite number.\n"
+                            "Likely cause: a coupler of 1e+08 N/m is too stiff for a vehicle of "
+                            "82 kg at 0.02 s, and 82 kg is below 1 t (M= is in kilograms).")
+                 .arg(QString::number(blowUp.SimTime, 'f', 2),
+                      QLatin1String(QuantityWords(blowUp.Quantity))));
+
+    // The labels keep the last sound tick; later ticks neither run nor say it again.
+    const QString shownTime = form.lczas->text();
+    QCOMPARE(NumberIn(form.lczas), blowUp.SimTime - 0.02);
+    for (int tick = 0; tick < 5; ++tick) {
+        form.Timer1Timer();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(window.Messages.size(), 1);
+    QCOMPARE(form.lczas->text(), shownTime);
+    QVERIFY(!form.Timer1->isActive());
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        QVERIFY2(!ShowsNanOrInf(label->text()),
+                 qPrintable(label->objectName() + QLatin1String(": ") + label->text()));
+
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QVERIFY(form.Bench.Closed);
+    const QByteArray log = [] {
+        QFile file(QStringLiteral("log.dat"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QCOMPARE(log.size(), qsizetype(50 + ticks - 1) * 123);
+    QVERIFY(!ShowsNanOrInf(QString::fromLatin1(log)));
+}
+
+void SessionTest::readingsThatAreNoNumbersAtStartKeepTheTimerOff() {
+    TScriptedWindow window;
+    TForm1& form = window.Form;
+    window.PressLoad(TestLocomotivePath);
+    window.PressLoad(WriteFile("coach.chk", StiffCoupledCoach));
+    form.Bench.Consist[1]->PipePress = std::numeric_limits<double>::quiet_NaN();
+
+    QTest::mouseClick(form.BStart, Qt::LeftButton);
+    QVERIFY(!form.Timer1->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(window.Messages,
+             QStringList{QStringLiteral("The run went numerically unstable at 0.00 s and has been "
+                                        "stopped: in the vehicle in slot 1 (coach), the brake "
+                                        "pipe pressure is no longer a finite number.")});
 }
 
 QTEST_MAIN(SessionTest)
