@@ -363,7 +363,33 @@ const char* QuantityWords(TReadingQuantity quantity) {
     return "reading";
 }
 
+namespace {
+
+// The sum of every real of the readings: finite whenever they all are, unless finite figures
+// beyond 1e307 add up past the largest real. A NaN or an infinity makes it NaN or infinite, so
+// one pass of additions spares the tick the search for the bad reading, which runs only when
+// the sum is not finite (and then also tells a mere overflow apart).
+double SumOfReadings(const TBenchReadings& r, int lastSlot) {
+    double sum = r.SimTime + r.EnergyKWh;
+    for (int k = 0; k <= lastSlot; ++k) {
+        const TVehicleReadings& v = r.Vehicles[static_cast<std::size_t>(k)];
+        sum += v.CouplerForce[1] + v.CouplerForce[2] + v.Traction.TractionForce +
+               v.Traction.MotorCurrent + v.Traction.TotalCurrent + v.SpeedKmh +
+               v.ForceStepSpeedKmh + v.X + v.PipePress + v.BrakePress;
+    }
+    const TLeadingReadings& front = r.Leading;
+    sum += front.BrakeForce + front.ShoeForce + front.MotorPower + front.WheelRevs +
+           front.Acceleration + front.FrontX + front.GapBehind + front.MainReservoirPress +
+           front.dpLocalValve + front.dpBrake + front.dpMainValve + front.dpPipe +
+           front.CommandValue1 + r.Driver.VelDesired + r.Driver.AccDesired;
+    return sum;
+}
+
+} // namespace
+
 std::optional<TNonFiniteReading> FirstNonFinite(const TBenchReadings& r) {
+    if (std::isfinite(SumOfReadings(r, std::min(r.LastSlot, TConsist::Capacity - 1))))
+        return std::nullopt;
     if (!std::isfinite(r.SimTime))
         return TNonFiniteReading{TNonFiniteReading::NoVehicle, TQuantity::SimulatedTime};
     const int lastSlot = std::min(r.LastSlot, TConsist::Capacity - 1);
