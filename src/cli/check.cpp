@@ -5,27 +5,30 @@
 
 namespace {
 
-void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad& load,
-                  const std::string& meaning) {
-    out << path << ": line " << load.LinesRead << ": status " << load.Status << ": " << meaning
-        << '\n';
+std::string StatusLine(const std::string& path, const TVehicleLoad& load,
+                       const std::string& meaning) {
+    return path + ": line " + std::to_string(load.LinesRead) + ": status " +
+           std::to_string(load.Status) + ": " + meaning;
 }
 
 } // namespace
 
+std::string LoadFailureLine(const std::string& path, const TVehicleLoad& load) {
+    if (load.InputError)
+        return path + ": line " + std::to_string(load.InputError->Line) + ": '" +
+               load.InputError->Token + "' is not a number";
+    if (!load.Loaded)
+        return StatusLine(path, load, LoadStatusMeaning(load.Status));
+    if (!load.Prepared)
+        return StatusLine(path, load, InconsistentVehicleMeaning());
+    return {};
+}
+
 bool CheckChkFile(const std::string& path, std::ostream& out) {
     const TVehicleLoad load = TBench::LoadOnItsOwn(path);
-    if (load.InputError) {
-        out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
-            << "' is not a number\n";
-        return false;
-    }
-    if (!load.Loaded) {
-        ReportStatus(out, path, load, LoadStatusMeaning(load.Status));
-        return false;
-    }
-    if (!load.Prepared) {
-        ReportStatus(out, path, load, InconsistentVehicleMeaning());
+    const std::string failure = LoadFailureLine(path, load);
+    if (!failure.empty()) {
+        out << failure << '\n';
         return false;
     }
     out << "OK " << path << ' ' << load.TypeName << '\n';

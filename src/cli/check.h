@@ -2,6 +2,8 @@
 // its leading vehicle and reports the outcome in one line per file.
 #pragma once
 
+#include "consist.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ constexpr int CheckSomeFailed = 1; // at least one file failed
 //   <path>: line <lines read>: cannot be read: <reason>            (reading itself failed)
 // True for the first form only.
 bool CheckChkFile(const std::string& path, std::ostream& out);
+
+// The line CheckChkFile writes for a load that failed, without its line end; empty when the
+// load succeeded.
+std::string LoadFailureLine(const std::string& path, const TVehicleLoad& load);
 
 // Checks every path in order; CheckAllLoaded when all pass, CheckSomeFailed otherwise.
 int CheckChkFiles(const std::vector<std::string>& paths, std::ostream& out);

@@ -81,11 +81,13 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandL
                  "with --check.",
                  "quorind-run"};
     AddOptions(app, commandLine);
+    const CLI::App* curves = AddCurvesCommand(app, commandLine.Curves);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // CLI11 prints the help text or the error; a request for help is not a failure.
         return app.exit(error, out, err) == 0 ? RunDone : RunBadOptions;
     }
+    commandLine.CurvesAsked = curves->parsed();
     return std::nullopt;
 }
