@@ -5,13 +5,24 @@
 
 namespace {
 
-void ReportStatus(std::ostream& out, const std::string& path, const TVehicleLoad& load,
-                  const std::string& meaning) {
-    out << path << ": line " << load.LinesRead << ": status " << load.Status << ": " << meaning
-        << '\n';
+std::string StatusLine(const std::string& path, const TVehicleLoad& load,
+                       const std::string& meaning) {
+    return path + ": line " + std::to_string(load.LinesRead) + ": status " +
+           std::to_string(load.Status) + ": " + meaning;
 }
 
 } // namespace
+
+std::string LoadFailureLine(const std::string& path, const TVehicleLoad& load) {
+    if (load.InputError)
+        return path + ": line " + std::to_string(load.InputError->Line) + ": '" +
+               load.InputError->Token + "' is not a number";
+    if (!load.Loaded)
+        return StatusLine(path, load, LoadStatusMeaning(load.Status));
+    if (!load.Prepared)
+        return StatusLine(path, load, InconsistentVehicleMeaning());
+    return {};
+}
 
 TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out) {
     const TVehicleFileCheck check = TBench::CheckVehicleFile(path);
@@ -25,18 +36,14 @@ TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out) {
     TCheckOutcome outcome;
     outcome.Warnings = check.Warnings.size();
     const TVehicleLoad& load = check.Load;
-    if (load.InputError) {
-        out << path << ": line " << load.InputError->Line << ": '" << load.InputError->Token
-            << "' is not a number\n";
-    } else if (load.Status == LoadStatus::CannotOpen) {
+    if (!load.InputError && load.Status == LoadStatus::CannotOpen) {
         // The file read, quoted, and why the system would not open it.
-        ReportStatus(out, path, load,
-                     LoadStatusMeaning(load.Status) + ": \"" + check.FileRead + "\"" +
-                         (check.CannotOpenWhy.empty() ? "" : ": " + check.CannotOpenWhy));
-    } else if (!load.Loaded) {
-        ReportStatus(out, path, load, LoadStatusMeaning(load.Status));
-    } else if (!load.Prepared) {
-        ReportStatus(out, path, load, InconsistentVehicleMeaning());
+        out << StatusLine(path, load,
+                          LoadStatusMeaning(load.Status) + ": \"" + check.FileRead + "\"" +
+                              (check.CannotOpenWhy.empty() ? "" : ": " + check.CannotOpenWhy))
+            << '\n';
+    } else if (const std::string failure = LoadFailureLine(path, load); !failure.empty()) {
+        out << failure << '\n';
     } else {
         out << "OK " << path << ' ' << load.TypeName << '\n';
         outcome.Passed = true;

@@ -3,6 +3,8 @@
 // outcome in one line per file.
 #pragma once
 
+#include "consist.h"
+
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -33,6 +35,10 @@ struct TCheckOutcome {
 // Passed for the first form only. The warnings about figures and links come only for a file
 // that was read to its end; those about how keys were read, for any file.
 TCheckOutcome CheckChkFile(const std::string& path, std::ostream& out);
+
+// The line CheckChkFile writes for a load that failed, without its line end; empty when the
+// load succeeded.
+std::string LoadFailureLine(const std::string& path, const TVehicleLoad& load);
 
 // Checks every path in order; CheckAllLoaded when all pass (and, when strict, none warned),
 // CheckSomeFailed otherwise.

@@ -1,5 +1,5 @@
 // Entry point of quorind-run, the headless runner: parses the command line, then validates the
-// files it names or runs the consist and prints the summary.
+// files it names, prints a vehicle's curves, or runs the consist and prints the summary.
 #include "check.h"
 #include "run.h"
 #include "run_options.h"
@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
         return *status;
     if (!commandLine.CheckPaths.empty())
         return CheckChkFiles(commandLine.CheckPaths, std::cout, commandLine.Strict);
+    if (commandLine.CurvesAsked)
+        return RunCurves(commandLine.Curves, std::cout, std::cerr);
 
     const TRunSettings& settings = commandLine.Run;
     // The progress line is for a person watching; a log or a pipe gets none.

@@ -187,11 +187,13 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandL
                  "quorind-run"};
     app.failure_message(FailureMessage);
     AddOptions(app, commandLine);
+    const CLI::App* curves = AddCurvesCommand(app, commandLine.Curves);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // CLI11 prints the help text or the error; a request for help is not a failure.
         return app.exit(error, out, err) == 0 ? RunDone : RunBadOptions;
     }
+    commandLine.CurvesAsked = curves->parsed();
     return std::nullopt;
 }

@@ -1,6 +1,8 @@
-// The command line of quorind-run: a run of a consist, or the validation of vehicle files.
+// The command line of quorind-run: a run of a consist, the validation of vehicle files, or a
+// vehicle's characteristic curves.
 #pragma once
 
+#include "curves.h"
 #include "run.h"
 
 #include <optional>
@@ -13,6 +15,8 @@ struct TCommandLine {
     std::vector<std::string> CheckPaths; // --check: validate these files instead of running
     bool Strict = false;                 // --strict: with --check, a warning fails the file
     TRunSettings Run;                    // otherwise: the run
+    bool CurvesAsked = false;            // "curves": a vehicle's characteristic curves
+    TCurvesSettings Curves;
 };
 
 // Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise

@@ -98,6 +98,16 @@ std::size_t TScriptedDraws::Remaining() const {
     return state.Script.size() - state.ScriptNext;
 }
 
+struct TRandomStateKeeper::TSaved {
+    TRandomState State;
+};
+
+TRandomStateKeeper::TRandomStateKeeper() : Saved(std::make_unique<TSaved>(TSaved{RandomState()})) {}
+
+TRandomStateKeeper::~TRandomStateKeeper() {
+    RandomState() = Saved->State;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text utilities
 

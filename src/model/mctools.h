@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,21 @@ constexpr std::uint32_t DefaultRandomSeed = 5489; // the engine's own default se
 void SetRandomSeed(std::uint32_t seed);
 double RandomDraw();             // uniform real in [0, 1)
 std::uint64_t RandomDrawCount(); // draws taken since the last seeding, scripted ones included
+
+// Keeps the whole state of the generator (engine, draw count and script) while it lives and
+// puts it back when it ends, so work done meanwhile (a scratch computation that loads or
+// prepares vehicles) leaves the draws of the run around it as they were.
+class TRandomStateKeeper {
+public:
+    TRandomStateKeeper();
+    ~TRandomStateKeeper();
+    TRandomStateKeeper(const TRandomStateKeeper&) = delete;
+    TRandomStateKeeper& operator=(const TRandomStateKeeper&) = delete;
+
+private:
+    struct TSaved;
+    std::unique_ptr<TSaved> Saved;
+};
 
 // Scripts the next draws for a test: while an instance lives, RandomDraw returns its values in
 // order, then falls back to the generator. The previous script is restored when it ends.

@@ -4,6 +4,7 @@
 
 #include "mctools.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -84,6 +85,14 @@ constexpr std::uint8_t Derailing = 128;   // every vehicle on this track derails
 } // namespace TrackBit
 
 constexpr double Gravity = 9.81; // m/s²
+
+// The traction line sags with the current of one motor branch: by one part in LineDropCurrent
+// of the supply per ampere, so beyond LineDropCurrent amperes nothing is left (it never
+// reverses). The motion step feeds the next force step's motors with this voltage, V.
+constexpr double LineDropCurrent = 3000.0; // A
+inline double SaggedSupplyVoltage(double supplyVoltage, double branchCurrent) {
+    return MaxOf(0.0, (1.0 - std::fabs(branchCurrent) / LineDropCurrent) * supplyVoltage);
+}
 
 // Whether a command is a loading or unloading order ("Load=" or "UnLoad=" and the kind).
 bool IsLoadTransfer(const std::string& command);

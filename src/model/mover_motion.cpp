@@ -10,9 +10,6 @@ namespace {
 // A severe tip-over track tests with this many times the lateral acceleration.
 constexpr double SevereTipOverFactor = 3.0;
 
-// The line voltage falls by one part in this many per ampere of the vehicle's motor current.
-constexpr double LineDropCurrent = 3000.0; // A
-
 // A curve tighter than this radius counts, m; below it the track is straight.
 constexpr double StraightTrackRadius = 0.01;
 
@@ -95,10 +92,8 @@ void TMoverParameters::TakeTrackSupplyAndPlace(const TTrackGeometry& geometry,
     if (!IsDerailed(*this)) {
         CurrentGeometry = geometry;
         CurrentCondition = condition;
-        // The line sags with the vehicle's own current; beyond 3000 A it has nothing left and
-        // does not reverse.
-        CurrentSupply.Voltage =
-            MaxOf(0.0, (1.0 - std::fabs(MotorCurrent) / LineDropCurrent) * supply.Voltage);
+        // The line sags with the vehicle's own current.
+        CurrentSupply.Voltage = SaggedSupplyVoltage(supply.Voltage, MotorCurrent);
     }
     Loc = position;
     Rot = orientation;

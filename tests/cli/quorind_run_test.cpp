@@ -86,12 +86,12 @@ TProcessResult DefaultRun::Result;
 std::string DefaultRun::Log;
 nlohmann::json DefaultRun::Summary;
 
-// The default run's bench log for the default seed: 12518 lines, the leading vehicle standing
-// 5.26 m short of the stop point (its front beyond it) from about 240 s on. This hash changes
+// The default run's bench log for the default seed: 12567 lines, the leading vehicle standing
+// 4.88 m short of the stop point (its front beyond it) from about 241 s on. This hash changes
 // only with a commit that says why the physics (the model, the driver, the bench or the sample
 // vehicle files) changed.
 TEST_F(DefaultRun, LogHasTheGoldenHash) {
-    EXPECT_EQ(Fnv1a64(Log), 0x57b7a97eb128026aULL)
+    EXPECT_EQ(Fnv1a64(Log), 0x9ea5e4bdb6a481c5ULL)
         << "FNV-1a 64 of log.dat, " << Log.size() << " bytes";
 }
 

@@ -108,6 +108,31 @@ TEST(RandomGenerator, ScriptsNestAndFallBackToTheGenerator) {
     }
 }
 
+// Whatever is drawn while a keeper lives, the generator, its count and a running script are
+// as they were once it ends.
+TEST(RandomGenerator, KeeperPutsTheWholeStateBack) {
+    SetRandomSeed(DefaultRandomSeed);
+    RandomDraw();
+    const TScriptedDraws script{0.125, 0.375};
+    EXPECT_EQ(RandomDraw(), 0.125);
+    const std::uint64_t count = RandomDrawCount();
+    {
+        const TRandomStateKeeper keeper;
+        EXPECT_EQ(RandomDraw(), 0.375);
+        RandomDraw();
+        SetRandomSeed(99);
+        RandomDraw();
+        EXPECT_NE(RandomDrawCount(), count);
+    }
+    EXPECT_EQ(RandomDrawCount(), count);
+    EXPECT_EQ(RandomDraw(), 0.375);
+    // The script is used up: the next draw is the generator's second since the seeding.
+    const double next = RandomDraw();
+    SetRandomSeed(DefaultRandomSeed);
+    RandomDraw();
+    EXPECT_EQ(RandomDraw(), next);
+}
+
 TEST(TextUtilities, ExtractKeyWordFindsTheFirstOccurrenceAnywhere) {
     struct Case {
         std::string line, key, word;
