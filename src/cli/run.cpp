@@ -3,6 +3,8 @@
 // summary that were asked for.
 #include "run.h"
 
+#include "chart_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -137,12 +139,16 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     const TTrack& track = bench.Track();
     TRunRecorder recorder;
     recorder.Begin(readings, track);
+    const bool plotting = !settings.PlotPath.empty();
+    TChartRecorder charts(plotting ? DefaultChartSamples : 0);
     TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
     while (!stop) {
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
         recorder.AfterTick(readings);
+        if (plotting)
+            charts.Append(readings);
         if (!settings.CsvPath.empty())
             csv.WriteRow(readings);
         if (progress)
@@ -168,6 +174,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
             return Failure(RunFailed,
                            DescribeFileError({"write", "the JSON file", settings.JsonPath, {}}));
     }
+    std::string plotError;
+    if (plotting && !SaveChartsFile(charts, track.Layout(), settings.PlotPath, plotError))
+        return Failure(RunFailed, plotError);
     return outcome;
 }
 

@@ -1,6 +1,8 @@
 // The command line of quorind-run: a run of a consist, or the validation of vehicle files.
 #include "run_options.h"
 
+#include "chart_plot.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -22,6 +24,14 @@ const CLI::Validator SimulatedSeconds(
         return std::string();
     },
     "SECONDS");
+
+// A file for the charts: its name ends in .png, .svg or .pdf.
+const CLI::Validator ChartFileName(
+    [](std::string& text) {
+        return ChartFileFormatOf(text) ? std::string()
+                                       : std::string("must end in .png, .svg or .pdf");
+    },
+    "FILE");
 
 void AddOptions(CLI::App& app, TCommandLine& commandLine) {
     TRunSettings& run = commandLine.Run;
@@ -53,6 +63,11 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
     auto* csv = app.add_option("--csv", run.CsvPath, "One CSV row per tick")->type_name("PATH");
     auto* json =
         app.add_option("--json", run.JsonPath, "The summary as one JSON object")->type_name("PATH");
+    auto* plot = app.add_option("--plot", run.PlotPath,
+                                "The charts of the run: speed over the route, forces, "
+                                "pressures, motor current and coupler forces, as PNG, SVG or PDF")
+                     ->check(ChartFileName)
+                     ->type_name("FILE.png|FILE.svg|FILE.pdf");
     auto* seed = app.add_option("--seed", run.Seed, "Seed of the random generator")
                      ->default_str(std::to_string(run.Seed))
                      ->type_name("N");
@@ -69,6 +84,7 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
         ->excludes(driverLog)
         ->excludes(csv)
         ->excludes(json)
+        ->excludes(plot)
         ->excludes(seed);
 }
 
