@@ -492,6 +492,7 @@ void TForm1::Timer1Timer() {
     Bench.Tick(true);
     ShowLabels();
     ShowLogError();
+    emit Ticked();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
