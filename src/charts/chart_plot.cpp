@@ -3,7 +3,6 @@
 #include "chart_plot.h"
 
 #include <QFile>
-#include <QImage>
 #include <QMouseEvent>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -135,12 +134,8 @@ TChartPlot::TChartPlot(const TTrackLayout& layout, QWidget* parent)
     BuildCouplingPanel();
     LinkTimeAxes();
 
-    connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
-        PressedPanel = -1;
-        for (int i = 0; i < ChartPanelCount; ++i)
-            if (Rects[static_cast<std::size_t>(i)]->rect().contains(event->pos()))
-                PressedPanel = i;
-    });
+    connect(this, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { PressedPanel = PanelAt(event->pos()); });
     connect(this, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
         if (event->buttons() != Qt::NoButton && PressedPanel >= 0)
             Held[static_cast<std::size_t>(GroupOf(static_cast<TChartPanel>(PressedPanel)))] = true;
@@ -517,10 +512,17 @@ void TChartPlot::FollowRun() {
     FitPanels();
 }
 
-void TChartPlot::HoldPanelAt(const QPoint& position) {
+int TChartPlot::PanelAt(const QPoint& position) const {
     for (int i = 0; i < ChartPanelCount; ++i)
         if (Rects[static_cast<std::size_t>(i)]->rect().contains(position))
-            Held[static_cast<std::size_t>(GroupOf(static_cast<TChartPanel>(i)))] = true;
+            return i;
+    return -1;
+}
+
+void TChartPlot::HoldPanelAt(const QPoint& position) {
+    const int panel = PanelAt(position);
+    if (panel >= 0)
+        Held[static_cast<std::size_t>(GroupOf(static_cast<TChartPanel>(panel)))] = true;
 }
 
 bool TChartPlot::SaveFile(const QString& path, int width, int height, QString& error) {

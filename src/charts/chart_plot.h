@@ -109,6 +109,7 @@ private:
     void TakeRoutePoints(const TChartSeries& series, std::size_t from);
     void TakeCouplings(const TCouplingForces& forces);
     void FitPanels();
+    int PanelAt(const QPoint& position) const; // the panel there, -1 for none
     void HoldPanelAt(const QPoint& position);
 
     bool SaveImage(QIODevice& device, int width, int height);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The status line's pace of the simulated time is taken over this much wall time, s.
+constexpr double PaceWindow = 5.0;
+
 // The file kinds "Save" offers, with the extension a name without one gets.
 struct TSaveFilter {
     const char* Filter;
@@ -45,6 +48,7 @@ TChartsWindow::TChartsWindow(const TBench& bench, QWidget* parent) : QWidget(par
     layout->addWidget(Plot, 1);
     layout->addLayout(bottom);
 
+    Clock.start();
     ChooseSaveFile = [this] { return ChooseWithDialog(); };
     ShowMessage = [this](const QString& message) {
         QMessageBox::warning(this, windowTitle(), message);
@@ -59,10 +63,6 @@ void TChartsWindow::AfterTick() {
 }
 
 void TChartsWindow::Record(const TBenchReadings& readings) {
-    if (Samples.Series().Size() == 0) {
-        Clock.start();
-        FirstSimTime = readings.SimTime;
-    }
     Samples.Append(readings);
 }
 
@@ -80,12 +80,16 @@ void TChartsWindow::ShowStatus() {
     if (series.Size() == 0) {
         text = QStringLiteral("No samples yet: the charts follow the run from Start on.");
     } else {
-        // How the simulated time keeps up with the wall clock since the first sample.
-        const double simulated = series.Time.back() - FirstSimTime;
-        const double wall = static_cast<double>(Clock.elapsed()) / 1000.0;
+        // How the simulated time keeps up with the wall clock over the last few seconds.
+        const double wall = static_cast<double>(Clock.nsecsElapsed()) / 1e9;
+        Pace.emplace_back(wall, series.Time.back());
+        while (Pace.size() > 2 && wall - Pace[1].first >= PaceWindow)
+            Pace.pop_front();
         text = QStringLiteral("%1 s simulated").arg(series.Time.back(), 0, 'f', 2);
-        if (wall >= 1.0)
-            text += QStringLiteral(", %1 × real time").arg(simulated / wall, 0, 'f', 2);
+        const double span = wall - Pace.front().first;
+        if (span >= 1.0)
+            text += QStringLiteral(", %1 × real time")
+                        .arg((series.Time.back() - Pace.front().second) / span, 0, 'f', 2);
     }
     text += QStringLiteral("   ·   drag to pan, wheel to zoom, double-click for the whole run");
     Status->setText(text);

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -64,6 +66,8 @@ private:
     TChartRecorder Samples;
     int TicksSinceRedraw = 0;
     int RedrawCount = 0;
-    QElapsedTimer Clock;     // wall time since the first recorded sample
-    double FirstSimTime = 0; // s, the simulated time of that sample
+    QElapsedTimer Clock; // wall time since the window was made
+    // (wall, simulated) seconds at the redraws of the last few seconds, for how the simulated
+    // time keeps up with the wall clock now.
+    std::deque<std::pair<double, double>> Pace;
 };
