@@ -25,7 +25,7 @@ struct TCommandWindow {
 };
 constexpr TCommandWindow CommandWindows[] = {
     // 60 km/h from the start, with no limit announced for 500 m; the limit lifted at 500 m.
-    {-1.0, 5.0, 60.0, -1.0, false, 500.0},
+    {-1.0, 5.0, TTestTrack::StartLimitKmh, -1.0, false, TTestTrack::StartLimitToX},
     {499.0, 505.0, -1.0, -1.0, true, 0.0},
     // A stop at 3600 m announced from 2985 m on; beyond 3600 m, stop here.
     {2985.0, 3005.0, -1.0, 0.0, false, TTestTrack::StopX},
@@ -51,6 +51,11 @@ void TTestTrack::Survey(double x, TTrackGeometry& geometry, TTrackCondition& /*c
     for (const TCurveStretch& stretch : CurveProfile)
         if (x > stretch.FromX)
             geometry.Radius = stretch.Radius;
+}
+
+TTrackLayout TTestTrack::Layout() const {
+    // The track, and so the first limit, begins at 0 m.
+    return {{{0.0, StartLimitToX, StartLimitKmh}}, {StopX}};
 }
 
 TSpeedCommands TTestTrack::CommandsFor(const TTrainOnTrack& train) const {

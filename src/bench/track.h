@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 // One "SetVelocity" command for the leading vehicle's command slot.
 struct TSpeedCommand {
@@ -25,6 +26,20 @@ struct TSpeedCommands {
         if (Count < Capacity)
             Items[Count++] = command;
     }
+};
+
+// A stretch of track with a speed limit, as a chart or a report shows it.
+struct TSpeedLimitStretch {
+    double FromX = 0.0;    // m, the limit holds from here on
+    double ToX = 0.0;      // m, up to here
+    double LimitKmh = 0.0; // km/h
+};
+
+// What a track tells a reader about its signs: its speed limits and its stop points, by the
+// leading vehicle's position.
+struct TTrackLayout {
+    std::vector<TSpeedLimitStretch> SpeedLimits; // in track order
+    std::vector<double> StopPoints;              // m, in track order
 };
 
 // What a track sees of the train after the tick's move when it decides on its commands.
@@ -52,6 +67,8 @@ public:
     virtual double StopPointX() const = 0;
     // km/h: below this speed the train counts as standing.
     virtual double StandingSpeedKmh() const = 0;
+    // Its speed limits and stops; a track that announces no limits has only its stop point.
+    virtual TTrackLayout Layout() const { return {{}, {StopPointX()}}; }
 };
 
 // The bench's built-in test track: level, straight but for a curve profile set from the
@@ -66,7 +83,10 @@ public:
     TSpeedCommands CommandsFor(const TTrainOnTrack& train) const override;
     double StopPointX() const override { return StopX; }
     double StandingSpeedKmh() const override { return StandingKmh; }
+    TTrackLayout Layout() const override;
 
-    static constexpr double StopX = 3600.0;     // m
-    static constexpr double StandingKmh = 0.01; // km/h
+    static constexpr double StartLimitKmh = 60.0;  // km/h, from the start
+    static constexpr double StartLimitToX = 500.0; // m, where that limit is lifted
+    static constexpr double StopX = 3600.0;        // m
+    static constexpr double StandingKmh = 0.01;    // km/h
 };

@@ -3,6 +3,7 @@
 // summary that were asked for.
 #include "run.h"
 
+#include "chart_file.h"
 #include "run_outputs.h"
 
 #include <algorithm>
@@ -124,6 +125,7 @@ struct TRunOutputs {
     TOutputFile* DriverLog = nullptr;
     TOutputFile* Csv = nullptr;
     TOutputFile* Json = nullptr;
+    TOutputFile* Plot = nullptr;
 };
 
 // The outputs as the command line names them, for the check of their paths.
@@ -135,6 +137,8 @@ std::vector<TNamedPath> NamedOutputs(const TRunSettings& settings) {
         outputs.push_back({"--csv", settings.CsvPath});
     if (!settings.JsonPath.empty())
         outputs.push_back({"--json", settings.JsonPath});
+    if (!settings.PlotPath.empty())
+        outputs.push_back({"--plot", settings.PlotPath});
     return outputs;
 }
 
@@ -291,6 +295,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     const TTrack& track = bench.Track();
     TRunRecorder recorder;
     recorder.Begin(readings, track);
+    TChartRecorder charts(outputs.Plot ? DefaultChartSamples : 0);
     TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
     std::optional<TFailedWrite> failedWrite;
@@ -303,6 +308,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
             break;
         }
         recorder.AfterTick(readings);
+        if (outputs.Plot)
+            charts.Append(readings);
         if (outputs.Csv)
             csv.WriteRow(readings);
         if (stopRequest.Made())
@@ -339,6 +346,14 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         if (const std::optional<TFileError> error = WriteWholeFile(json, *outputs.Json))
             failedWrite = TFailedWrite{*error, outputs.Json, std::nullopt, false};
     }
+    std::string plotError;
+    if (!failedWrite && outputs.Plot &&
+        !SaveChartsFile(charts, track.Layout(), outputs.Plot->WritePath(),
+                        *ChartFileFormatOf(settings.PlotPath), plotError))
+        failedWrite = TFailedWrite{{"write", "the charts file", outputs.Plot->Path(), plotError},
+                                   outputs.Plot,
+                                   std::nullopt,
+                                   false};
     // The last moment a signal stops the run: the outputs are complete, but not in place. (A
     // JSON file that failed may be a pipe whose opening the signal broke off.)
     if (stopRequest.Made() && (!failedWrite || failedWrite->Output == outputs.Json))
@@ -388,6 +403,8 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
         outputs.Csv = &outputs.Set.Add("the CSV file", settings.CsvPath);
     if (!settings.JsonPath.empty())
         outputs.Json = &outputs.Set.Add("the JSON file", settings.JsonPath);
+    if (!settings.PlotPath.empty())
+        outputs.Plot = &outputs.Set.Add("the charts file", settings.PlotPath);
     TFileError error;
     if (!outputs.Set.Prepare(error))
         return Failure(RunFailed, DescribeFileError(error));

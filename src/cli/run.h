@@ -50,6 +50,7 @@ struct TRunSettings {
     bool DriverLog = false;                 // the driver's log, DriverLogFileName()
     std::string CsvPath;                    // one row per tick; empty: none
     std::string JsonPath;                   // the summary as JSON; empty: none
+    std::string PlotPath;                   // the charts as PNG, SVG or PDF; empty: none
     std::uint32_t Seed = DefaultRandomSeed; // of the process-wide random generator
 };
 

@@ -1,6 +1,8 @@
 // The command line of quorind-run: a run of a consist, or the validation of vehicle files.
 #include "run_options.h"
 
+#include "chart_plot.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -116,6 +118,14 @@ std::string FailureMessage(const CLI::App*, const CLI::Error& error) {
     return "quorind-run: " + text + "\n";
 }
 
+// A file for the charts: its name ends in .png, .svg or .pdf.
+const CLI::Validator ChartFileName(
+    [](std::string& text) {
+        return ChartFileFormatOf(text) ? std::string()
+                                       : std::string("must end in .png, .svg or .pdf");
+    },
+    "FILE");
+
 void AddOptions(CLI::App& app, TCommandLine& commandLine) {
     TRunSettings& run = commandLine.Run;
     auto* files = app.add_option("files", run.Files,
@@ -152,6 +162,11 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
     auto* json = app.add_option("--json", run.JsonPath, "The summary as one JSON object")
                      ->check(FilePath)
                      ->type_name("PATH");
+    auto* plot = app.add_option("--plot", run.PlotPath,
+                                "The charts of the run: speed over the route, forces, "
+                                "pressures, motor current and coupler forces, as PNG, SVG or PDF")
+                     ->check(ChartFileName)
+                     ->type_name("FILE.png|FILE.svg|FILE.pdf");
     auto* seed = app.add_option("--seed", run.Seed, "Seed of the random generator")
                      ->default_str(std::to_string(run.Seed))
                      ->check(SeedNumber)
@@ -169,6 +184,7 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
         ->excludes(driverLog)
         ->excludes(csv)
         ->excludes(json)
+        ->excludes(plot)
         ->excludes(seed);
     app.add_flag("--strict", commandLine.Strict,
                  "With --check: exit 1 also when a file only warns (a key read from inside a "

@@ -515,6 +515,7 @@ void TForm1::Timer1Timer() {
     ShowLabels();
     ShowLogError();
     ShowBlowUp();
+    emit Ticked();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -173,6 +173,11 @@ public:
     TBenchLabel* Label52 = nullptr;
     TBenchLabel* lczas = nullptr;
 
+signals:
+    // After every tick of Timer1, once the bench has ticked and the labels show its texts:
+    // the bench's readings are those of the new tick.
+    void Ticked();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -139,6 +139,44 @@ TEST(TestTrackCommands, EachOpenIntervalStoresItsCommand) {
     }
 }
 
+// The layout a chart draws is the one the commands carry: 60 km/h ordered from the start with
+// its end at 500 m, where it is lifted, and the stop at 3600 m.
+TEST(TestTrackLayout, NamesTheLimitAndTheStopTheCommandsOrder) {
+    const TTestTrack track;
+    const TTrackLayout layout = track.Layout();
+    ASSERT_EQ(layout.SpeedLimits.size(), 1u);
+    EXPECT_EQ(layout.SpeedLimits[0].FromX, 0.0);
+    EXPECT_EQ(layout.SpeedLimits[0].ToX, 500.0);
+    EXPECT_EQ(layout.SpeedLimits[0].LimitKmh, 60.0);
+    ASSERT_EQ(layout.StopPoints.size(), 1u);
+    EXPECT_EQ(layout.StopPoints[0], track.StopPointX());
+
+    TTrainOnTrack train;
+    train.Leading = {2.0, 0.0, 0.0};
+    const TSpeedCommands start = track.CommandsFor(train);
+    ASSERT_EQ(start.Count, 1u);
+    EXPECT_EQ(start.Items[0].VelOrdered, layout.SpeedLimits[0].LimitKmh);
+    EXPECT_EQ(start.Items[0].Location.X, layout.SpeedLimits[0].ToX);
+    train.Leading = {2990.0, 0.0, 0.0};
+    const TSpeedCommands stop = track.CommandsFor(train);
+    ASSERT_EQ(stop.Count, 1u);
+    EXPECT_EQ(stop.Items[0].Location.X, layout.StopPoints[0]);
+}
+
+// A track that announces no limits still tells where it stops.
+TEST(TestTrackLayout, ATrackWithoutLimitsHasItsStopPoint) {
+    struct TPlainTrack final : TTrack {
+        void Reset(TTrackGeometry&, TTrackCondition&, TSupplyLine&) const override {}
+        void Survey(double, TTrackGeometry&, TTrackCondition&, TSupplyLine&) const override {}
+        TSpeedCommands CommandsFor(const TTrainOnTrack&) const override { return {}; }
+        double StopPointX() const override { return 1234.0; }
+        double StandingSpeedKmh() const override { return 0.1; }
+    };
+    const TTrackLayout layout = TPlainTrack().Layout();
+    EXPECT_TRUE(layout.SpeedLimits.empty());
+    EXPECT_EQ(layout.StopPoints, std::vector<double>{1234.0});
+}
+
 TEST(TestTrackCommands, StopIsRepeatedBeyond3430mOnlyForAStandingTrainObeyingItsOrders) {
     struct Case {
         const char* Name;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -430,6 +431,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"DIR/good.chk", "--csv", "DIR/missing/run.csv"},
                      RunFailed,
                      "cannot create the CSV file \"DIR/missing/run.csv\": No such file or "
+                     "directory"},
+        TFailureCase{"PlotCannotBeCreated",
+                     {"DIR/good.chk", "--plot", "DIR/missing/run.png"},
+                     RunFailed,
+                     "cannot create the charts file \"DIR/missing/run.png\": No such file or "
                      "directory"}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
 
@@ -443,6 +449,23 @@ TEST(QuorindRunFailures, MoreVehiclesThanSlotsAreABadCommandLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "log.dat"));
 }
 
+TEST(QuorindRunFailures, APlotOfAnUnknownKindIsABadCommandLine) {
+    for (const char* name : {"charts.txt", "charts", "charts.png.bak"}) {
+        SCOPED_TRACE(name);
+        const TTempDir dir;
+        const TProcessResult run = RunQuorindRun({"--plot", name}, dir.Dir());
+        EXPECT_EQ(run.ExitStatus, RunBadOptions);
+        EXPECT_NE(run.Err.find("--plot: must end in .png, .svg or .pdf"), std::string::npos)
+            << run.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "log.dat"));
+        EXPECT_FALSE(std::filesystem::exists(dir.Dir() + name));
+    }
+    const TTempDir dir;
+    const TProcessResult check =
+        RunQuorindRun({"--check", "a.chk", "--plot", "charts.png"}, dir.Dir());
+    EXPECT_EQ(check.ExitStatus, RunBadOptions);
+}
+
 TEST(QuorindRunFailures, AJsonFileThatCannotBeCreatedCostsNoRun) {
     const TTempDir dir;
     const TProcessResult run = RunQuorindRun({"--json", "missing/run.json"}, dir.Dir());
@@ -450,6 +473,97 @@ TEST(QuorindRunFailures, AJsonFileThatCannotBeCreatedCostsNoRun) {
     EXPECT_EQ(run.Err, "quorind-run: cannot create the JSON file \"missing/run.json\": No such "
                        "file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "log.dat"));
+}
+
+// --- plots -------------------------------------------------------------------------------------
+
+// Takes the display and Qt's platform choice from the runner started within its lifetime, as
+// on a machine without a display.
+class TNoDisplay {
+public:
+    TNoDisplay() {
+        for (const char* name : Names) {
+            const char* value = std::getenv(name);
+            Saved.emplace_back(value != nullptr, value != nullptr ? value : "");
+            unsetenv(name);
+        }
+    }
+    ~TNoDisplay() {
+        for (std::size_t i = 0; i < Saved.size(); ++i)
+            if (Saved[i].first)
+                setenv(Names[i], Saved[i].second.c_str(), 1);
+    }
+    TNoDisplay(const TNoDisplay&) = delete;
+    TNoDisplay& operator=(const TNoDisplay&) = delete;
+
+private:
+    static constexpr const char* Names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::pair<bool, std::string>> Saved;
+};
+
+// The width and height of a PNG image from its header; zeros when it is none.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto word = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+// 20 s of the default consist: enough for every panel to have a line.
+const std::vector<std::string> ShortPlotRun = {"--seconds", "20", "--plot"};
+
+std::vector<std::string> PlotArguments(const std::string& name) {
+    std::vector<std::string> arguments = ShortPlotRun;
+    arguments.push_back(name);
+    return arguments;
+}
+
+TEST(QuorindRunPlots, PngIsAnImageOfTheChartsSizeWrittenWithoutADisplay) {
+    const TNoDisplay noDisplay;
+    const TShortRun run(PlotArguments("charts.png"));
+    ASSERT_EQ(run.Result.ExitStatus, RunDone) << run.Result.Err;
+    EXPECT_EQ(run.Result.Err, "") << "the drawing keeps Qt's notices to itself";
+    const std::string png = run.File("charts.png");
+    EXPECT_GT(png.size(), 10000u);
+    EXPECT_EQ(PngSize(png), std::make_pair(std::uint32_t{1200}, std::uint32_t{1500}));
+}
+
+TEST(QuorindRunPlots, SvgHoldsThePanelsTitlesAsText) {
+    const TNoDisplay noDisplay;
+    const TShortRun run(PlotArguments("charts.SVG"));
+    ASSERT_EQ(run.Result.ExitStatus, RunDone) << run.Result.Err;
+    const std::string svg = run.File("charts.SVG");
+    EXPECT_EQ(svg.compare(0, 5, "<?xml"), 0);
+    for (const char* title :
+         {"Speed over the route", "Forces of the leading vehicle",
+          "Pressures of the leading vehicle", "Motor current and controller steps",
+          "Coupler forces along the train now, with the run's peaks"})
+        EXPECT_NE(svg.find(std::string(">") + title + "<"), std::string::npos) << title;
+}
+
+TEST(QuorindRunPlots, PdfIsANonEmptyDocument) {
+    const TNoDisplay noDisplay;
+    const TShortRun run(PlotArguments("charts.pdf"));
+    ASSERT_EQ(run.Result.ExitStatus, RunDone) << run.Result.Err;
+    const std::string pdf = run.File("charts.pdf");
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    EXPECT_GT(pdf.size(), 10000u);
+}
+
+// The charts only read the readings: the bench log is the same with them as without.
+TEST(QuorindRunPlots, LeaveTheBenchLogAsItIs) {
+    const TShortRun plain({"--seconds", "20"});
+    const TShortRun plotted(PlotArguments("charts.png"));
+    ASSERT_EQ(plotted.Result.ExitStatus, RunDone) << plotted.Result.Err;
+    EXPECT_FALSE(plain.File("log.dat").empty());
+    EXPECT_TRUE(plain.File("log.dat") == plotted.File("log.dat"));
+    EXPECT_EQ(plain.Result.Out, plotted.Result.Out);
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+// The panels written to a file by a program without a window.
+#include "chart_file.h"
+
+#include "chart_plot.h"
+#include "mctools.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// The application made for the drawing reads its arguments for as long as it lives.
+int ApplicationArgc = 1;
+char ApplicationName[] = "quorind";
+char* ApplicationArgv[] = {ApplicationName, nullptr};
+
+// Qt's notices while the file is drawn (a missing runtime directory, a font stand-in), kept to
+// explain a failure; critical messages go to standard error at once.
+QStringList* Notices = nullptr;
+
+void KeepNotice(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg || Notices == nullptr)
+        std::fprintf(stderr, "Qt: %s\n", qPrintable(message));
+    else
+        Notices->append(message);
+}
+
+// Routes Qt's messages to KeepNotice for as long as it lives.
+class TNoticeKeeper {
+public:
+    TNoticeKeeper() : Previous(qInstallMessageHandler(KeepNotice)) { Notices = &Kept; }
+    ~TNoticeKeeper() {
+        qInstallMessageHandler(Previous);
+        Notices = nullptr;
+    }
+    TNoticeKeeper(const TNoticeKeeper&) = delete;
+    TNoticeKeeper& operator=(const TNoticeKeeper&) = delete;
+
+    const QStringList& Messages() const { return Kept; }
+
+private:
+    QtMessageHandler Previous;
+    QStringList Kept;
+};
+
+} // namespace
+
+bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
+                    const std::string& path, std::string& error) {
+    const std::optional<TChartFileFormat> format = ChartFileFormatOf(path);
+    if (!format) {
+        error = path + ": the name ends in none of .png, .svg and .pdf";
+        return false;
+    }
+    return SaveChartsFile(recorder, layout, path, *format, error);
+}
+
+bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
+                    const std::string& path, TChartFileFormat format, std::string& error) {
+    // A file that cannot be created costs no drawing, and says so as the runner's other files do.
+    {
+        errno = 0;
+        std::ofstream probe(path, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!probe.is_open()) {
+            error = DescribeFileError(FileErrorNow("create", "the charts file", path));
+            return false;
+        }
+    }
+
+    const TNoticeKeeper notices;
+    std::unique_ptr<QApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        // A program without a window draws off screen; it needs no display and opens none.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(ApplicationArgc, ApplicationArgv);
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        error = "the charts need a widget application, and the program runs another kind";
+        return false;
+    }
+
+    QString reason;
+    bool saved = false;
+    {
+        TChartPlot plot(layout);
+        plot.resize(TChartPlot::FileWidth, TChartPlot::FileHeight);
+        plot.TakeSamples(recorder);
+        saved = plot.SaveFile(QFile::decodeName(path.c_str()), format, TChartPlot::FileWidth,
+                              TChartPlot::FileHeight, reason);
+    }
+    if (!saved) {
+        error = "the charts: " + reason.toStdString();
+        if (!notices.Messages().isEmpty())
+            error += " (Qt: " + notices.Messages().join(QStringLiteral("; ")).toStdString() + ")";
+    }
+    return saved;
+}

@@ -1,0 +1,35 @@
+// The bench program's start: its command line, the bench window with the consist named there
+// loaded, and the charts window beside it when asked for.
+#pragma once
+
+#include "Unit1.h"
+#include "charts_window.h"
+
+#include <QStringList>
+
+#include <memory>
+
+struct TProgramOptions {
+    QStringList Files;   // characteristics files, in consist order
+    bool Charts = false; // --charts: open the charts window beside the bench window
+};
+
+// Reads the program's arguments (the first is the program). Prints the help text and ends the
+// program on --help, and an error on an unknown option, as QCommandLineParser::process does.
+TProgramOptions ParseProgramOptions(const QStringList& arguments);
+
+// The windows of one session at the bench.
+class TBenchProgram {
+public:
+    // Builds the bench window, loads the files into it (as far as Load lets it), and with
+    // Charts builds the charts window and feeds it every tick of the bench window.
+    explicit TBenchProgram(const TProgramOptions& options);
+
+    // Shows the bench window, and the charts window to its right. Closing the bench window
+    // ends the program; the charts window may close on its own.
+    void Show();
+
+    TForm1 Form1;
+    std::unique_ptr<TChartsWindow> Charts; // with --charts
+    QStringList NotLoaded;                 // files left unloaded after a failed load
+};
