@@ -14,15 +14,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The sample train's files in the source tree this program was built from.
-QStringList SampleTrain() {
-    const QString dir = QStringLiteral(QUORIND_SAMPLE_DIR);
-    QStringList files{dir + QStringLiteral("e499.chk")};
-    for (int i = 0; i < 5; ++i)
-        files << dir + QStringLiteral("coach_bm238.chk");
+std::vector<std::string> SampleTrain() {
+    const std::string dir = QUORIND_SAMPLE_DIR;
+    std::vector<std::string> files{dir + "e499.chk"};
+    files.insert(files.end(), 5, dir + "coach_bm238.chk");
     return files;
 }
 
@@ -31,8 +31,8 @@ QStringList SampleTrain() {
 void Prefill(TChartsWindow& charts, int ticks, double& timeOffset, double& distanceOffset) {
     TBench bench;
     bench.FormCreate("prefill.dat");
-    for (const QString& file : SampleTrain())
-        bench.Load(file.toStdString(), "3");
+    for (const std::string& file : SampleTrain())
+        bench.Load(file, "3");
     bench.Start();
     bench.AIButton();
     for (int tick = 0; tick < ticks; ++tick) {

@@ -6,17 +6,18 @@
 #include <QApplication>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quorind TEST"));
-    const TProgramOptions options = ParseProgramOptions(QApplication::arguments());
+    // The files by their names' own bytes: a name need not be UTF-8.
+    const std::vector<std::string> rawArguments(argv, argv + argc);
+    const TProgramOptions options = ParseProgramOptions(QApplication::arguments(), rawArguments);
 
     TBenchProgram program(options); // the bench window's creation runs FormCreate
-    if (!program.NotLoaded.isEmpty())
-        std::cerr << "quorind: Load is locked after a failed load (the panel shows why); not "
-                     "loaded: "
-                  << program.NotLoaded.join(QLatin1Char(' ')).toStdString() << '\n';
+    std::cerr << PreloadReport(program.Preload);
     program.Show();
     return QApplication::exec();
 }

@@ -403,9 +403,13 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadVehicle(const QString& path) {
-    PreviousChoice = QFileInfo(path).absoluteFilePath();
-    const TLoadReport report =
-        Bench.Load(QFile::encodeName(path).toStdString(), Edit1->text().toStdString());
+    LoadVehicle(QFile::encodeName(path).toStdString());
+}
+
+TLoadReport TForm1::LoadVehicle(const std::string& path) {
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(path));
+    PreviousChoice = QFileInfo(shown).absoluteFilePath();
+    const TLoadReport report = Bench.Load(path, Edit1->text().toStdString());
     // A failed load shows its status in Label1 and explains it in the tooltip; the coupling
     // flags and a broken table entry are reported at once.
     if (report.Result == TLoadResult::NotAnInteger || report.Result == TLoadResult::InputError)
@@ -414,15 +418,24 @@ void TForm1::LoadVehicle(const QString& path) {
     Label1->setToolTip(QString::fromStdString(Bench.Labels.Label1Hint));
     ShowControlStates();
     ShowCheckMark();
+    return report;
 }
 
-QStringList TForm1::PreloadConsist(const QStringList& paths) {
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (!Bench.Controls.Button1)
-            return paths.mid(i);
-        LoadVehicle(paths[i]);
+TForm1::TPreload TForm1::PreloadConsist(const std::vector<std::string>& paths) {
+    TPreload preload;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!Bench.Controls.Button1) {
+            preload.ConsistFull = preload.FailedPath.empty();
+            preload.NotLoaded.assign(paths.begin() + static_cast<std::ptrdiff_t>(i), paths.end());
+            break;
+        }
+        const TLoadReport report = LoadVehicle(paths[i]);
+        if (report.Result != TLoadResult::Loaded) {
+            preload.FailedPath = paths[i];
+            preload.Failure = report.Message;
+        }
     }
-    return QStringList();
+    return preload;
 }
 
 void TForm1::BStartClick() {

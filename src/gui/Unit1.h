@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QCloseEvent;
@@ -63,11 +64,20 @@ public:
     std::function<void(const QString& message)> ShowMessage;
 
     // One press of "Load" with the file already chosen: the bench loads the next vehicle with
-    // the coupling flags of Edit1, and the window shows the outcome.
+    // the coupling flags of Edit1, and the window shows the outcome. The path is the file
+    // name's own bytes, as the system gives it (a name need not be UTF-8).
+    TLoadReport LoadVehicle(const std::string& path);
     void LoadVehicle(const QString& path);
-    // Loads the files in order, one press of "Load" each, as long as Load is enabled. Returns
-    // the files left unloaded because a failed load locked Load.
-    QStringList PreloadConsist(const QStringList& paths);
+
+    // What became of loading the consist named on the command line.
+    struct TPreload {
+        std::string FailedPath;             // the file whose load locked Load; empty if none
+        std::string Failure;                // what that failure means
+        bool ConsistFull = false;           // the files ran beyond the consist's slots
+        std::vector<std::string> NotLoaded; // the files left unloaded, in order
+    };
+    // Loads the files in order, one press of "Load" each, as long as Load is enabled.
+    TPreload PreloadConsist(const std::vector<std::string>& paths);
 
     // --- handlers --------------------------------------------------------------------------
     void FormCreate();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QScreen>
 
 #include <algorithm>
@@ -16,7 +17,8 @@ constexpr int ChartsGap = 16;
 
 } // namespace
 
-TProgramOptions ParseProgramOptions(const QStringList& arguments) {
+TProgramOptions ParseProgramOptions(const QStringList& arguments,
+                                    const std::vector<std::string>& rawArguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Test bench for a physical model of rail vehicles and an automatic driver."));
@@ -34,13 +36,42 @@ TProgramOptions ParseProgramOptions(const QStringList& arguments) {
     parser.process(arguments); // ends the program on --help and on unknown options
 
     TProgramOptions options;
-    options.Files = parser.positionalArguments();
     options.Charts = parser.isSet(charts);
+    if (rawArguments.empty()) {
+        for (const QString& file : parser.positionalArguments())
+            options.Files.push_back(QFile::encodeName(file).toStdString());
+        return options;
+    }
+    // The program's only options are flags, so every other argument (and every one after
+    // "--") names a file, in the order given.
+    bool onlyFiles = false;
+    for (std::size_t i = 1; i < rawArguments.size(); ++i) {
+        const std::string& argument = rawArguments[i];
+        if (!onlyFiles && argument == "--")
+            onlyFiles = true;
+        else if (onlyFiles || argument.empty() || argument[0] != '-')
+            options.Files.push_back(argument);
+    }
     return options;
 }
 
+std::string PreloadReport(const TForm1::TPreload& preload) {
+    std::string report;
+    if (!preload.FailedPath.empty())
+        report += "quorind: cannot load " + preload.FailedPath + ": " + preload.Failure + "\n";
+    if (preload.NotLoaded.empty())
+        return report;
+    report += preload.ConsistFull
+                  ? "quorind: the consist is full (" + std::to_string(TBench::SlotCount) +
+                        " vehicles); not loaded:"
+                  : std::string("quorind: Load is locked after that failed load; not loaded:");
+    for (const std::string& file : preload.NotLoaded)
+        report += " " + file;
+    return report + "\n";
+}
+
 TBenchProgram::TBenchProgram(const TProgramOptions& options) {
-    NotLoaded = Form1.PreloadConsist(options.Files);
+    Preload = Form1.PreloadConsist(options.Files);
     if (!options.Charts)
         return;
     Charts = std::make_unique<TChartsWindow>(Form1.Bench);

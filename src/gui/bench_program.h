@@ -8,15 +8,24 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 struct TProgramOptions {
-    QStringList Files;   // characteristics files, in consist order
-    bool Charts = false; // --charts: open the charts window beside the bench window
+    std::vector<std::string> Files; // characteristics files in consist order, the names' bytes
+    bool Charts = false;            // --charts: open the charts window beside the bench window
 };
 
 // Reads the program's arguments (the first is the program). Prints the help text and ends the
 // program on --help, and an error on an unknown option, as QCommandLineParser::process does.
-TProgramOptions ParseProgramOptions(const QStringList& arguments);
+// The files are taken as the names' own bytes from rawArguments when given (the program's
+// argv, which need not be UTF-8), otherwise from arguments.
+TProgramOptions ParseProgramOptions(const QStringList& arguments,
+                                    const std::vector<std::string>& rawArguments = {});
+
+// What the program tells on standard error about the consist it was asked to load: the failed
+// load, and the files left unloaded and why; empty when every file loaded.
+std::string PreloadReport(const TForm1::TPreload& preload);
 
 // The windows of one session at the bench.
 class TBenchProgram {
@@ -31,5 +40,5 @@ public:
 
     TForm1 Form1;
     std::unique_ptr<TChartsWindow> Charts; // with --charts
-    QStringList NotLoaded;                 // files left unloaded after a failed load
+    TForm1::TPreload Preload;              // what became of the files named on the command line
 };

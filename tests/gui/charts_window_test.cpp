@@ -72,10 +72,13 @@ void ChartsWindowTest::cleanupTestCase() {
 void ChartsWindowTest::chartsOptionIsReadFromTheCommandLine() {
     const TProgramOptions with = WithCharts(true);
     QVERIFY(with.Charts);
-    QCOMPARE(with.Files, SampleTrain());
+    std::vector<std::string> files;
+    for (const QString& file : SampleTrain())
+        files.push_back(file.toStdString());
+    QCOMPARE(with.Files, files);
     const TProgramOptions without = WithCharts(false);
     QVERIFY(!without.Charts);
-    QCOMPARE(without.Files, SampleTrain());
+    QCOMPARE(without.Files, files);
 }
 
 void ChartsWindowTest::withoutTheOptionThereIsNoChartsWindow() {
@@ -88,7 +91,8 @@ void ChartsWindowTest::withoutTheOptionThereIsNoChartsWindow() {
 
 void ChartsWindowTest::chartsWindowOpensBesideTheBenchWindow() {
     TBenchProgram program(WithCharts(true));
-    QVERIFY(program.NotLoaded.isEmpty());
+    QVERIFY(program.Preload.NotLoaded.empty());
+    QVERIFY(program.Preload.FailedPath.empty());
     QVERIFY(program.Charts != nullptr);
     program.Show();
     QVERIFY(QTest::qWaitForWindowExposed(&program.Form1));

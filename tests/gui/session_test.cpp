@@ -3,6 +3,7 @@
 // shows and logs without it), the messages the operator gets, and Close.
 // File choices and messages go through the window's seam, so no dialog waits for a person.
 #include "Unit1.h"
+#include "bench_program.h"
 #include "chk_fixture.h"
 #include "test_files.h"
 
@@ -153,6 +154,8 @@ private slots:
     void loadFailuresReachTheOperator();
     void openDialogStartsAtThePreviousChoiceAndCancelLoadsNothing();
     void preloadLoadsInOrderUntilLoadIsLocked();
+    void preloadBeyondTheLastSlotSaysTheConsistIsFull();
+    void preloadTakesAFileNameByItsOwnBytes();
     void benchLogFailureIsShownOnce_data();
     void benchLogFailureIsShownOnce();
     void unstableRunStopsTheTimerAndIsShownOnce();
@@ -514,25 +517,66 @@ void SessionTest::openDialogStartsAtThePreviousChoiceAndCancelLoadsNothing() {
 }
 
 void SessionTest::preloadLoadsInOrderUntilLoadIsLocked() {
-    const QString e499 = SampleFile("e499.chk");
-    const QString coach = SampleFile("coach_bm238.chk");
+    const std::string e499 = SampleFile("e499.chk").toStdString();
+    const std::string coach = SampleFile("coach_bm238.chk").toStdString();
     {
         TScriptedWindow window;
-        QCOMPARE(window.Form.PreloadConsist({e499, coach, coach}), QStringList());
+        const TForm1::TPreload preload = window.Form.PreloadConsist({e499, coach, coach});
+        QVERIFY(preload.NotLoaded.empty());
+        QVERIFY(preload.FailedPath.empty());
+        QCOMPARE(PreloadReport(preload), std::string());
         QCOMPARE(window.Form.Label1->text(), QStringLiteral("e499 coach_bm238 coach_bm238"));
         QCOMPARE(window.Form.Label49->text(), QStringLiteral("ilosc pojazdow 3"));
         QVERIFY(window.Form.BStart->isEnabled());
     }
     {
         TScriptedWindow window;
-        const QString missing = InWorkDir("missing.chk");
-        QCOMPARE(window.Form.PreloadConsist({e499, missing, coach, e499}),
-                 QStringList({coach, e499}));
+        const std::string missing = InWorkDir("missing.chk").toStdString();
+        const TForm1::TPreload preload = window.Form.PreloadConsist({e499, missing, coach, e499});
+        QCOMPARE(preload.NotLoaded, std::vector<std::string>({coach, e499}));
+        QCOMPARE(preload.FailedPath, missing);
+        QVERIFY(!preload.ConsistFull);
+        // The failure goes to standard error too, with the files it left unloaded.
+        QCOMPARE(PreloadReport(preload),
+                 "quorind: cannot load " + missing + ": " + LoadStatusMeaning(-8) +
+                     "\nquorind: Load is locked after that failed load; not loaded: " + coach +
+                     " " + e499 + "\n");
         QCOMPARE(window.Form.Label1->text(), QStringLiteral("-8 0"));
         QCOMPARE(window.Form.Label49->text(), QStringLiteral("ilosc pojazdow 1"));
         QVERIFY(window.Form.BStart->isEnabled()); // the leading vehicle can still run alone
         QVERIFY(!window.Form.Button1->isEnabled());
     }
+}
+
+void SessionTest::preloadBeyondTheLastSlotSaysTheConsistIsFull() {
+    const std::string e499 = SampleFile("e499.chk").toStdString();
+    const std::string coach = SampleFile("coach_bm238.chk").toStdString();
+    std::vector<std::string> files{e499};
+    files.insert(files.end(), 31, coach); // one more than the 30 slots behind the leader
+    TScriptedWindow window;
+    const TForm1::TPreload preload = window.Form.PreloadConsist(files);
+    QCOMPARE(window.Form.Bench.VehicleCounter, 31);
+    QVERIFY(preload.FailedPath.empty());
+    QVERIFY(preload.ConsistFull);
+    QCOMPARE(PreloadReport(preload),
+             "quorind: the consist is full (31 vehicles); not loaded: " + coach + "\n");
+}
+
+void SessionTest::preloadTakesAFileNameByItsOwnBytes() {
+    // "\xe9" alone is Latin-1 for "é" and no UTF-8: the name must reach the loader unchanged.
+    const std::string name = std::string("lok\xe9") + ".chk";
+    WriteFile(name.c_str(), SampleVehicleText("e499.chk").c_str());
+    const std::string path = WorkDir.Dir() + name;
+    const TProgramOptions options = ParseProgramOptions(
+        {QStringLiteral("quorind"), QStringLiteral("--charts"), QFile::decodeName(path.c_str())},
+        {"quorind", "--charts", path});
+    QCOMPARE(options.Files, std::vector<std::string>({path}));
+    QVERIFY(options.Charts);
+    TScriptedWindow window;
+    const TForm1::TPreload preload = window.Form.PreloadConsist(options.Files);
+    QVERIFY(preload.FailedPath.empty());
+    QCOMPARE(window.Form.Bench.VehicleCounter, 1);
+    QCOMPARE(window.Form.Bench.Labels.Label1, std::string("lok\xe9")); // the type's own bytes
 }
 
 void SessionTest::benchLogFailureIsShownOnce_data() {
