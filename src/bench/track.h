@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 // One "SetVelocity" command for the leading vehicle's command slot.
 struct TSpeedCommand {
@@ -34,6 +35,19 @@ struct TTrainOnTrack {
     bool DriverObeysTrain = false; // the driver's current order is to obey the train
 };
 
+// A stretch of track under a speed limit.
+struct TSpeedLimitStretch {
+    double FromX = 0.0;    // m
+    double ToX = 0.0;      // m
+    double LimitKmh = 0.0; // km/h
+};
+
+// What a track announces to the driver, for those who draw or measure it.
+struct TTrackLayout {
+    std::vector<TSpeedLimitStretch> SpeedLimits;
+    std::vector<double> StopPoints; // m
+};
+
 class TTrack {
 public:
     virtual ~TTrack() = default;
@@ -52,6 +66,14 @@ public:
     virtual double StopPointX() const = 0;
     // km/h: below this speed the train counts as standing.
     virtual double StandingSpeedKmh() const = 0;
+
+    // The speed limits and stop points the track hands to the driver.
+    virtual TTrackLayout Layout() const { return {}; }
+
+    // True when every vehicle gets the records of its own place: the bench then surveys each
+    // vehicle with Survey at its own position and hands each its own set. False (the built-in
+    // track): one set, surveyed at the leading vehicle, serves the whole consist.
+    virtual bool RecordsPerVehicle() const { return false; }
 };
 
 // The bench's built-in test track: level, straight but for a curve profile set from the

@@ -17,6 +17,16 @@ int main(int argc, char** argv) {
     if (!commandLine.CheckPaths.empty())
         return CheckChkFiles(commandLine.CheckPaths, std::cout, commandLine.Strict);
 
+    if (commandLine.Suite) {
+        CatchStopSignals();
+        try {
+            return RunSuite(commandLine.SuiteSettings, std::cout, std::cerr, &StopSignal);
+        } catch (const std::exception& error) {
+            std::cerr << "quorind-run: the suite broke off: " << error.what() << '\n';
+            return RunFailed;
+        }
+    }
+
     const TRunSettings& settings = commandLine.Run;
     // The progress line is for a person watching; a log or a pipe gets none.
     TProgressBar progressBar(std::cerr);
@@ -33,7 +43,9 @@ int main(int argc, char** argv) {
     }
     // A run that stopped on a failed write still tells what it did until then.
     if (outcome.SummaryReady)
-        std::cout << SummaryText(outcome.Summary, outcome.Description) << std::flush;
+        std::cout << SummaryText(outcome.Summary, outcome.Description)
+                  << (outcome.Scenario ? ScenarioText(*outcome.Scenario) : std::string())
+                  << std::flush;
     if (outcome.ExitStatus != RunDone) {
         std::cerr << "quorind-run: " << outcome.Error << '\n';
         return outcome.ExitStatus;

@@ -6,9 +6,11 @@
 #include "mctools.h"
 #include "run_figures.h"
 #include "run_report.h"
+#include "scenario_run.h"
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ constexpr int RunDone = 0;       // the run ended by a stop rule
 constexpr int RunFailed = 1;     // a vehicle did not load, or an output file failed
 constexpr int RunBadOptions = 2; // the command line is wrong: also two outputs on one file, or
                                  // an output on an input
+// 3 is kept for a run that turned numerically unstable.
+constexpr int RunExpectationFailed = 4; // the run went through, and an expectation of its
+                                        // scenario (or suite) that counts failed
 
 // The exit status of a run that a signal interrupted: 128 and the signal's number, as a shell
 // reports a program the signal ended (130 for SIGINT, 143 for SIGTERM).
@@ -50,6 +55,9 @@ struct TRunSettings {
     std::string CsvPath;                    // one row per tick; empty: none
     std::string JsonPath;                   // the summary as JSON; empty: none
     std::uint32_t Seed = DefaultRandomSeed; // of the process-wide random generator
+    std::string ScenarioPath;               // the scenario to run; empty: the test track
+    std::string LocoFile;                   // with a scenario: in place of its leading vehicle
+    std::string CoachFile;                  // with a scenario: in place of its hauled vehicles
 };
 
 // Where the driver writes its log on the bench: the leading vehicle's name and ".dat", in the
@@ -64,6 +72,7 @@ struct TRunOutcome {
     TRunSummary Summary;
     bool SummaryReady = false; // the consist ran: Summary holds its figures, also when an
                                // output failed to be written
+    std::optional<TScenarioResult> Scenario; // with a scenario: its measures and verdicts
 };
 
 // Runs the consist of the settings. Nothing is written before the command line is found
@@ -85,6 +94,10 @@ constexpr int SampleCoachCount = 5;
 // data/vehicles/ under the current directory (a run from the repository root). Empty when
 // neither holds them.
 std::vector<std::string> SampleConsistFiles();
+// The folder of the sample vehicles, as SampleConsistFiles finds it; empty when none.
+std::string SampleVehicleDir();
+// The folder of the standard scenarios: in the source tree, otherwise data/scenarios/.
+std::string StandardScenarioDir();
 
 // A progress line on a terminal, redrawn a few times a second.
 class TProgressBar {

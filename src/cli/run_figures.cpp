@@ -15,6 +15,8 @@ const char* StopReasonText(TStopReason reason) {
         return "standing beyond the stop point";
     case TStopReason::WriteFailed:
         return "a failed write";
+    case TStopReason::EndRule:
+        return "an end rule of the scenario";
     }
     return "";
 }

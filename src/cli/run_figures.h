@@ -12,7 +12,8 @@ enum class TStopReason : std::uint8_t {
     OrdersDone,    // the driver worked through its order list and waits for orders
     TimeLimit,     // the simulated time limit was reached
     StoodAtTheEnd, // the consist stood still beyond the end of the test track for a while
-    WriteFailed    // an output could not be written: the run stopped at once
+    WriteFailed,   // an output could not be written: the run stopped at once
+    EndRule        // an end rule of the scenario held
 };
 
 // The words for a stop reason in the summary and in the JSON object.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "run.h"
+#include "suite.h"
 
 #include <optional>
 #include <ostream>
@@ -13,6 +14,8 @@ struct TCommandLine {
     std::vector<std::string> CheckPaths; // --check: validate these files instead of running
     bool Strict = false;                 // --strict: with --check, a warning fails the file
     TRunSettings Run;                    // otherwise: the run
+    bool Suite = false;                  // "suite": run a folder of scenarios
+    TSuiteSettings SuiteSettings;
 };
 
 // Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise
