@@ -48,7 +48,7 @@ std::string LoadFailure(const std::string& path, const TLoadReport& report) {
 
 } // namespace
 
-std::string SampleVehicleDir() {
+std::string SampleVehicleFolder() {
     const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
     for (const std::string& dir : candidates)
         if (HoldsSampleConsist(dir))
@@ -399,7 +399,7 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
     if (!settings.ScenarioPath.empty()) {
         scenario.emplace();
         std::string error;
-        if (!LoadScenario(settings.ScenarioPath, SampleVehicleDir(), *scenario, error))
+        if (!LoadScenario(settings.ScenarioPath, SampleVehicleFolder(), *scenario, error))
             return Failure(RunFailed, error);
         // Files on the command line make the consist in place of the scenario's.
         if (!settings.Files.empty()) {

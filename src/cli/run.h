@@ -95,7 +95,7 @@ constexpr int SampleCoachCount = 5;
 // neither holds them.
 std::vector<std::string> SampleConsistFiles();
 // The folder of the sample vehicles, as SampleConsistFiles finds it; empty when none.
-std::string SampleVehicleDir();
+std::string SampleVehicleFolder();
 // The folder of the standard scenarios: in the source tree, otherwise data/scenarios/.
 std::string StandardScenarioDir();
 

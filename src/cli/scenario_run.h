@@ -50,6 +50,8 @@ public:
     bool AfterTick(const TBench& bench);
     // The measures and verdicts once the run is over.
     TScenarioResult Result() const;
+    // The action of that index in the scenario's list has fired.
+    bool HasFired(std::size_t action) const { return Fired.at(action); }
 
 private:
     struct TSample {
