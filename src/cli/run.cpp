@@ -342,10 +342,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         if (progress)
             progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
                            track.StopPointX(), readings.Front().SpeedKmh);
-        if (session)
-            stop = session->AfterTick(bench) ? std::optional(TStopReason::EndRule) : std::nullopt;
-        else
+        if (!session)
             stop = stopRules.AfterTick(readings);
+        else if (session->AfterTick(bench))
+            stop = TStopReason::EndRule;
     }
     if (progress)
         progress->Clear();

@@ -12,7 +12,7 @@
 namespace {
 
 std::string Format(const char* format, double value) {
-    char text[64];
+    char text[160];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
