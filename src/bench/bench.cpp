@@ -40,6 +40,7 @@ void TBench::FormCreate(const std::string& logPath) {
         Consist[slot].reset();
 
     CurrentTrack->Reset(TrackGeometry, TrackCondition, SupplyLine);
+    SlotRecords.fill(TTrackRecords{TrackGeometry, TrackCondition, SupplyLine});
 
     Consist.Positions.fill(TPosition{});
     Consist.Orientations.fill(TOrientation{});

@@ -13,12 +13,14 @@
 #include "mtable.h"
 #include "track.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Which of the run controls accept input. A front end copies these to its own controls; the
 // fields bear the names of the window's controls.
@@ -141,6 +143,8 @@ public:
     bool LogOpen() const { return LogFile.is_open(); }
     // The track the consist runs on.
     const TTrack& Track() const { return *CurrentTrack; }
+    // Lays another track in place of the built-in one; FormCreate takes its first records.
+    void UseTrack(std::unique_ptr<TTrack> track) { CurrentTrack = std::move(track); }
     // Why the driver's log could not be created or written; empty while it is fine. Kept
     // after Close, which writes the log out.
     const std::optional<TFileError>& DriverLogError() const;
@@ -162,6 +166,9 @@ public:
     TTrackGeometry TrackGeometry;
     TTrackCondition TrackCondition;
     TSupplyLine SupplyLine;
+    // Per slot, for a track whose vehicles each get the records of their own place; the shared
+    // records above then hold the leading vehicle's.
+    std::array<TTrackRecords, SlotCount> SlotRecords{};
 
     // --- run state (FormCreate, Load, Start, the tick, the display) --------------------------
     double SimTime = 0.0;           // s, simulated time

@@ -23,10 +23,24 @@ void TBench::Tick(bool refreshDisplay) {
         return;
     const double dt = SecondsPerTick();
     SimTime += dt;
-    // One set of track records serves the whole consist, taken where the leading vehicle
-    // stood at the end of the last tick.
-    CurrentTrack->Survey(Consist.Positions[0].X, TrackGeometry, TrackCondition, SupplyLine);
-    Consist.Step(dt, VehicleCounter, TrackGeometry, TrackCondition, SupplyLine);
+    if (CurrentTrack->RecordsPerVehicle()) {
+        // Every vehicle gets the records of the place where it stood at the end of the last
+        // tick.
+        for (int slot = 0; slot <= VehicleCounter; ++slot) {
+            TTrackRecords& under = SlotRecords[static_cast<std::size_t>(slot)];
+            CurrentTrack->Survey(Consist.Positions[static_cast<std::size_t>(slot)].X,
+                                 under.Geometry, under.Condition, under.Supply);
+        }
+        Consist.Step(dt, VehicleCounter, SlotRecords.data());
+        TrackGeometry = SlotRecords[0].Geometry;
+        TrackCondition = SlotRecords[0].Condition;
+        SupplyLine = SlotRecords[0].Supply;
+    } else {
+        // One set of track records serves the whole consist, taken where the leading vehicle
+        // stood at the end of the last tick.
+        CurrentTrack->Survey(Consist.Positions[0].X, TrackGeometry, TrackCondition, SupplyLine);
+        Consist.Step(dt, VehicleCounter, TrackGeometry, TrackCondition, SupplyLine);
+    }
 
     if (Driver)
         Driver->UpdateDriver(dt);

@@ -69,6 +69,11 @@ public:
     virtual double StandingSpeedKmh() const = 0;
     // Its speed limits and stops; a track that announces no limits has only its stop point.
     virtual TTrackLayout Layout() const { return {{}, {StopPointX()}}; }
+
+    // True when every vehicle gets the records of its own place: the bench then surveys each
+    // vehicle with Survey at its own position and hands each its own set. False (the built-in
+    // track): one set, surveyed at the leading vehicle, serves the whole consist.
+    virtual bool RecordsPerVehicle() const { return false; }
 };
 
 // The bench's built-in test track: level, straight but for a curve profile set from the

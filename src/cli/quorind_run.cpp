@@ -19,6 +19,16 @@ int main(int argc, char** argv) {
     if (commandLine.CurvesAsked)
         return RunCurves(commandLine.Curves, std::cout, std::cerr);
 
+    if (commandLine.Suite) {
+        CatchStopSignals();
+        try {
+            return RunSuite(commandLine.SuiteSettings, std::cout, std::cerr, &StopSignal);
+        } catch (const std::exception& error) {
+            std::cerr << "quorind-run: the suite broke off: " << error.what() << '\n';
+            return RunFailed;
+        }
+    }
+
     const TRunSettings& settings = commandLine.Run;
     // The progress line is for a person watching; a log or a pipe gets none.
     TProgressBar progressBar(std::cerr);
@@ -35,7 +45,9 @@ int main(int argc, char** argv) {
     }
     // A run that stopped on a failed write or went unstable still tells what it did until then.
     if (outcome.SummaryReady)
-        std::cout << SummaryText(outcome.Summary, outcome.Description) << std::flush;
+        std::cout << SummaryText(outcome.Summary, outcome.Description)
+                  << (outcome.Scenario ? ScenarioText(*outcome.Scenario) : std::string())
+                  << std::flush;
     if (outcome.ExitStatus != RunDone) {
         std::cerr << "quorind-run: " << outcome.Error << '\n';
         return outcome.ExitStatus;

@@ -49,6 +49,21 @@ std::string LoadFailure(const std::string& path, const TLoadReport& report) {
 
 } // namespace
 
+std::string SampleVehicleFolder() {
+    const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
+    for (const std::string& dir : candidates)
+        if (HoldsSampleConsist(dir))
+            return dir;
+    return {};
+}
+
+std::string StandardScenarioDir() {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(QUORIND_SCENARIO_DIR, ignored))
+        return QUORIND_SCENARIO_DIR;
+    return "data/scenarios/";
+}
+
 std::vector<std::string> SampleConsistFiles() {
     const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
     for (const std::string& dir : candidates) {
@@ -247,11 +262,16 @@ private:
 // The run itself, once the consist's files are known and the outputs are prepared.
 TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::string>& files,
                        TRunOutputs& outputs, TProgressBar* progress,
-                       const TStopRequest& stopRequest) {
+                       const TStopRequest& stopRequest, const TScenario* scenario) {
     // Everything the loader, the model and the driver draw comes from this seed on.
     SetRandomSeed(settings.Seed);
 
     TBench bench;
+    std::optional<TScenarioSession> session;
+    if (scenario) {
+        session.emplace(*scenario);
+        session->LayTrack(bench);
+    }
     bench.DriverLogEnabled = settings.DriverLog;
     if (outputs.DriverLog)
         bench.DriverLogPath = outputs.DriverLog->WritePath();
@@ -265,8 +285,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     TRunOutcome outcome;
     outcome.Description = {{}, settings.FlagsText, settings.Seed, settings.Manual};
     std::vector<std::string>& typeNames = outcome.Description.TypeNames;
-    for (const std::string& file : files) {
-        const TLoadReport report = bench.Load(file, settings.FlagsText);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        const TLoadReport report =
+            bench.Load(file, scenario ? scenario->Vehicles[i].FlagsText : settings.FlagsText);
         if (stopRequest.Made())
             return stopRequest.Outcome(std::nullopt);
         if (report.Result == TLoadResult::NotAnInteger)
@@ -276,12 +298,19 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         typeNames.push_back(report.TypeName);
     }
 
+    if (session)
+        if (const std::string refusal = session->Refusal(bench); !refusal.empty())
+            return Failure(RunFailed, refusal);
+
     bench.Start();
     if (stopRequest.Made())
         return stopRequest.Outcome(std::nullopt);
     if (const std::optional<TFileError>& driverLogError = bench.DriverLogError())
         return Failure(RunFailed, Describe(*driverLogError, *outputs.DriverLog));
-    if (!settings.Manual)
+    // A scenario presses "AI" when its driving says so.
+    if (session)
+        session->Begin(bench);
+    else if (!settings.Manual)
         bench.AIButton();
 
     TCsvLog csv;
@@ -300,6 +329,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     std::optional<TStopReason> stop;
     std::optional<TFailedWrite> failedWrite;
     while (!stop) {
+        if (session)
+            session->BeforeTick(bench);
         // Nobody reads the labels of a headless run.
         bench.Tick(false);
         // A tick that went numerically unstable stopped the bench; no report takes its readings.
@@ -323,7 +354,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         if (progress)
             progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
                            track.StopPointX(), readings.Front().SpeedKmh);
-        stop = stopRules.AfterTick(readings);
+        if (!session)
+            stop = stopRules.AfterTick(readings);
+        else if (session->AfterTick(bench))
+            stop = TStopReason::EndRule;
     }
     if (progress)
         progress->Clear();
@@ -335,6 +369,8 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     outcome.Summary.StopReason = *stop;
     outcome.Summary.Instability = bench.BlowUp;
     outcome.SummaryReady = true;
+    if (session)
+        outcome.Scenario = session->Result();
     // Close writes out what the logs still hold, and the CSV's stream follows; a write that
     // fails there fails the run as one that fails while it runs.
     bench.Close();
@@ -342,7 +378,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     if (!failedWrite)
         failedWrite = FailedWrite(bench, csv, outputs, false);
     if (!failedWrite && outputs.Json) {
-        const std::string json = SummaryJson(outcome.Summary, outcome.Description).dump(2) + "\n";
+        nlohmann::ordered_json summary = SummaryJson(outcome.Summary, outcome.Description);
+        if (outcome.Scenario)
+            summary["scenario"] = ScenarioJson(*outcome.Scenario);
+        const std::string json = summary.dump(2) + "\n";
         if (const std::optional<TFileError> error = WriteWholeFile(json, *outputs.Json))
             failedWrite = TFailedWrite{*error, outputs.Json, std::nullopt, false};
     }
@@ -364,6 +403,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     if (failedWrite) {
         outcome.ExitStatus = RunFailed;
         outcome.Error = Describe(*failedWrite, outputs.Set);
+    } else if (outcome.Scenario && !outcome.Scenario->Passed()) {
+        outcome.ExitStatus = RunExpectationFailed;
+        outcome.Error = "an expectation of the scenario " + scenario->Path + " failed";
     }
     // An unstable run keeps its outputs up to the last sound tick; a failed write says more.
     if (bench.BlowUp && !failedWrite) {
@@ -378,6 +420,28 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
                         const volatile std::sig_atomic_t* stopSignal) {
     std::vector<std::string> files = settings.Files;
+    // A scenario names its consist; a broken one costs no run and writes nothing.
+    std::optional<TScenario> scenario;
+    if (!settings.ScenarioPath.empty()) {
+        scenario.emplace();
+        std::string error;
+        if (!LoadScenario(settings.ScenarioPath, SampleVehicleFolder(), *scenario, error))
+            return Failure(RunFailed, error);
+        // Files on the command line make the consist in place of the scenario's.
+        if (!settings.Files.empty()) {
+            scenario->Vehicles.clear();
+            for (const std::string& file : settings.Files)
+                scenario->Vehicles.push_back({file, settings.FlagsText});
+        }
+        if (!settings.LocoFile.empty())
+            scenario->Vehicles.front().File = settings.LocoFile;
+        if (!settings.CoachFile.empty())
+            for (std::size_t i = 1; i < scenario->Vehicles.size(); ++i)
+                scenario->Vehicles[i].File = settings.CoachFile;
+        files.clear();
+        for (const TScenarioVehicle& vehicle : scenario->Vehicles)
+            files.push_back(vehicle.File);
+    }
     if (files.empty()) {
         files = SampleConsistFiles();
         if (files.empty())
@@ -390,7 +454,7 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
                                           std::to_string(TBench::SlotCount) + " vehicles, not " +
                                           std::to_string(files.size()));
     if (const std::optional<std::string> clash =
-            PathClash(NamedOutputs(settings), files, settings.Files.empty()))
+            PathClash(NamedOutputs(settings), files, settings.Files.empty() && !scenario))
         return Failure(RunBadOptions, *clash);
 
     // Every output gets its temporary file before the run, so that a place that cannot take it
@@ -409,5 +473,6 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
     if (!outputs.Set.Prepare(error))
         return Failure(RunFailed, DescribeFileError(error));
     // What the run did not put in place is removed with the outputs.
-    return RunConsist(settings, files, outputs, progress, TStopRequest(stopSignal, outputs.Set));
+    return RunConsist(settings, files, outputs, progress, TStopRequest(stopSignal, outputs.Set),
+                      scenario ? &*scenario : nullptr);
 }

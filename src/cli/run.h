@@ -6,9 +6,11 @@
 #include "mctools.h"
 #include "run_figures.h"
 #include "run_report.h"
+#include "scenario_run.h"
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ constexpr int RunFailed = 1;     // a vehicle did not load, or an output file fa
 constexpr int RunBadOptions = 2; // the command line is wrong: also two outputs on one file, or
                                  // an output on an input
 constexpr int RunUnstable = 3;   // the run went numerically unstable and was stopped there
+constexpr int RunExpectationFailed = 4; // the run went through, and an expectation of its
+                                        // scenario (or suite) that counts failed
 
 // The exit status of a run that a signal interrupted: 128 and the signal's number, as a shell
 // reports a program the signal ended (130 for SIGINT, 143 for SIGTERM).
@@ -52,6 +56,9 @@ struct TRunSettings {
     std::string JsonPath;                   // the summary as JSON; empty: none
     std::string PlotPath;                   // the charts as PNG, SVG or PDF; empty: none
     std::uint32_t Seed = DefaultRandomSeed; // of the process-wide random generator
+    std::string ScenarioPath;               // the scenario to run; empty: the test track
+    std::string LocoFile;                   // with a scenario: in place of its leading vehicle
+    std::string CoachFile;                  // with a scenario: in place of its hauled vehicles
 };
 
 // Where the driver writes its log on the bench: the leading vehicle's name and ".dat", in the
@@ -67,6 +74,7 @@ struct TRunOutcome {
     TRunSummary Summary;
     bool SummaryReady = false; // the consist ran: Summary holds its figures, also when an
                                // output failed to be written
+    std::optional<TScenarioResult> Scenario; // with a scenario: its measures and verdicts
 };
 
 // Runs the consist of the settings. Nothing is written before the command line is found
@@ -88,6 +96,10 @@ constexpr int SampleCoachCount = 5;
 // data/vehicles/ under the current directory (a run from the repository root). Empty when
 // neither holds them.
 std::vector<std::string> SampleConsistFiles();
+// The folder of the sample vehicles, as SampleConsistFiles finds it; empty when none.
+std::string SampleVehicleFolder();
+// The folder of the standard scenarios: in the source tree, otherwise data/scenarios/.
+std::string StandardScenarioDir();
 
 // A progress line on a terminal, redrawn a few times a second.
 class TProgressBar {

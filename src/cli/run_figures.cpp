@@ -17,6 +17,8 @@ const char* StopReasonText(TStopReason reason) {
         return "a failed write";
     case TStopReason::Unstable:
         return "numerical instability";
+    case TStopReason::EndRule:
+        return "an end rule of the scenario";
     }
     return "";
 }

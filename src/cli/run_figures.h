@@ -14,6 +14,7 @@ enum class TStopReason : std::uint8_t {
     StoodAtTheEnd, // the consist stood still beyond the end of the test track for a while
     WriteFailed,   // an output could not be written: the run stopped at once
     Unstable,      // a reading of the bench was no finite number: the bench stopped the run
+    EndRule,       // an end rule of the scenario held
 };
 
 // The words for a stop reason in the summary and in the JSON object.

@@ -171,6 +171,43 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
                      ->default_str(std::to_string(run.Seed))
                      ->check(SeedNumber)
                      ->type_name("N");
+    auto* scenario = app.add_option("--scenario", run.ScenarioPath,
+                                    "Run the scenario of this TOML file: its consist, route, "
+                                    "driving and end rules; its expectations join the summary "
+                                    "(exit 4 when one fails)")
+                         ->check(FilePath)
+                         ->type_name("FILE");
+    app.add_option("--loco", run.LocoFile, "With --scenario: the leading vehicle's file")
+        ->check(FilePath)
+        ->needs(scenario)
+        ->type_name("FILE");
+    app.add_option("--coach", run.CoachFile,
+                   "With --scenario: the file of every vehicle the leading one hauls")
+        ->check(FilePath)
+        ->needs(scenario)
+        ->type_name("FILE");
+    CLI::App* suite = app.add_subcommand(
+        "suite", "Run every scenario (*.toml) of a folder and print the scorecard; exit 0 when "
+                 "every expectation passes, 4 when one fails, 1 when a scenario cannot run");
+    suite
+        ->add_option("--scenarios", commandLine.SuiteSettings.Dir,
+                     "The folder (default: data/scenarios/)")
+        ->check(FilePath)
+        ->type_name("DIR");
+    suite
+        ->add_option("--loco", commandLine.SuiteSettings.LocoFile,
+                     "The leading vehicle's file in every scenario")
+        ->check(FilePath)
+        ->type_name("FILE");
+    suite
+        ->add_option("--coach", commandLine.SuiteSettings.CoachFile,
+                     "The file of every hauled vehicle in every scenario")
+        ->check(FilePath)
+        ->type_name("FILE");
+    suite->add_option("--json", commandLine.SuiteSettings.JsonPath, "The scorecard as JSON")
+        ->check(FilePath)
+        ->type_name("PATH");
+    suite->callback([&commandLine] { commandLine.Suite = true; });
     app.add_option("--check", commandLine.CheckPaths,
                    "Load each characteristics file as the bench loads its leading vehicle and "
                    "print one line per file; exit 0 when all load, 1 otherwise")
@@ -185,7 +222,8 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
         ->excludes(csv)
         ->excludes(json)
         ->excludes(plot)
-        ->excludes(seed);
+        ->excludes(seed)
+        ->excludes(scenario);
     app.add_flag("--strict", commandLine.Strict,
                  "With --check: exit 1 also when a file only warns (a key read from inside a "
                  "longer key, an implausible figure, an unstable buffer or coupler spring, a "

@@ -4,6 +4,7 @@
 
 #include "curves.h"
 #include "run.h"
+#include "suite.h"
 
 #include <optional>
 #include <ostream>
@@ -17,6 +18,8 @@ struct TCommandLine {
     TRunSettings Run;                    // otherwise: the run
     bool CurvesAsked = false;            // "curves": a vehicle's characteristic curves
     TCurvesSettings Curves;
+    bool Suite = false; // "suite": run a folder of scenarios
+    TSuiteSettings SuiteSettings;
 };
 
 // Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise

@@ -34,15 +34,29 @@ bool TConsist::CoupleBehind(int slot, std::uint8_t flags) {
            vehicle.CoupleTo(1, &(*this)[slot - 1], flags);
 }
 
-void TConsist::Step(double dt, int lastSlot, const TTrackGeometry& geometry,
-                    const TTrackCondition& condition, const TSupplyLine& supply) {
-    const auto count = static_cast<std::size_t>(lastSlot + 1);
+void TConsist::ForceStep(double dt, std::size_t count) {
     for (std::size_t slot = 0; slot < count; ++slot)
         Vehicles[slot]->UpdateForces(dt);
     for (std::size_t slot = 0; slot < count; ++slot)
         for (int end = 1; end <= 2; ++end)
             ForceStepCouplerForces[slot][end] = Vehicles[slot]->Couplers[end].CouplerForce;
+}
+
+void TConsist::Step(double dt, int lastSlot, const TTrackGeometry& geometry,
+                    const TTrackCondition& condition, const TSupplyLine& supply) {
+    const auto count = static_cast<std::size_t>(lastSlot + 1);
+    ForceStep(dt, count);
     for (std::size_t slot = 0; slot < count; ++slot)
         Positions[slot].X += Vehicles[slot]->AdvanceMotion(dt, geometry, condition, supply,
                                                            Positions[slot], Orientations[slot]);
+}
+
+void TConsist::Step(double dt, int lastSlot, const TTrackRecords* records) {
+    const auto count = static_cast<std::size_t>(lastSlot + 1);
+    ForceStep(dt, count);
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        const TTrackRecords& under = records[slot];
+        Positions[slot].X += Vehicles[slot]->AdvanceMotion(
+            dt, under.Geometry, under.Condition, under.Supply, Positions[slot], Orientations[slot]);
+    }
 }

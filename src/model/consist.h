@@ -6,9 +6,17 @@
 #include "mover.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+// The records of the track under one vehicle: what its motion step is handed.
+struct TTrackRecords {
+    TTrackGeometry Geometry;
+    TTrackCondition Condition;
+    TSupplyLine Supply;
+};
 
 // The leading vehicle's name and occupied cab; the vehicles behind it are named by their slot
 // and have no cab occupied.
@@ -81,10 +89,16 @@ public:
     // moved along X by the distance it returns. Slot order throughout, leading vehicle first.
     void Step(double dt, int lastSlot, const TTrackGeometry& geometry,
               const TTrackCondition& condition, const TSupplyLine& supply);
+    // The same tick with a set of records per vehicle: records[slot] for slots 0..lastSlot.
+    void Step(double dt, int lastSlot, const TTrackRecords* records);
 
     std::array<TVehicleSlot, Capacity> Vehicles;     // owning; never moved
     std::array<TPosition, Capacity> Positions;       // m, the place of each slot on the track
     std::array<TOrientation, Capacity> Orientations; // handed to the motion step, never set
     // N, per slot and end (1, 2): the coupler forces of the last Step's force step.
     std::array<TIndexedArray<double, 1, 2>, Capacity> ForceStepCouplerForces{};
+
+private:
+    // The force step of slots 0..count-1 and the coupler forces it leaves.
+    void ForceStep(double dt, std::size_t count);
 };

@@ -1,0 +1,90 @@
+// A scenario on the bench: its route as the track, its actions fired by their triggers, its end
+// rules, and the measures and verdicts of the run; with the scorecard of a suite of them.
+#pragma once
+
+#include "bench.h"
+#include "scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One expectation held against the run.
+struct TVerdict {
+    std::string Scenario;        // its name
+    std::string Label;           // the measure and what it takes, "time_to_kmh_s (60 km/h)"
+    std::optional<double> Value; // none when the run never showed it
+    std::optional<double> Min;
+    std::optional<double> Max;
+    bool Informational = false;
+    bool Passed = false;
+};
+
+// What a scenario's run showed.
+struct TScenarioResult {
+    std::string Name;
+    std::string EndRule;                                  // the end rule that ended the run
+    std::vector<std::pair<std::string, double>> Measures; // every figure measured, by name
+    std::vector<TVerdict> Verdicts;
+    bool Passed() const; // no verdict that counts failed
+};
+
+// Drives one scenario's run on a bench.
+class TScenarioSession {
+public:
+    explicit TScenarioSession(const TScenario& scenario);
+
+    // Before FormCreate: lays the route as the bench's track.
+    void LayTrack(TBench& bench) const;
+    // After the consist is loaded and before Start: why the run cannot go, or empty (a position
+    // trigger behind the front of the train as it stands).
+    std::string Refusal(const TBench& bench) const;
+    // After Start: takes the starting state.
+    void Begin(const TBench& bench);
+    // Before every tick: fires the actions whose triggers hold.
+    void BeforeTick(TBench& bench);
+    // After every tick: takes its readings; true when an end rule holds.
+    bool AfterTick(const TBench& bench);
+    // The measures and verdicts once the run is over.
+    TScenarioResult Result() const;
+    // The action of that index in the scenario's list has fired.
+    bool HasFired(std::size_t action) const { return Fired.at(action); }
+
+private:
+    struct TSample {
+        double Time, X, FrontX, SpeedKmh; // s, m (leading vehicle), m (front), km/h absolute
+    };
+    std::optional<double> Measure(const TExpectation& expectation) const;
+    std::optional<std::size_t> FirstStandstillFrom(std::size_t sample) const;
+
+    const TScenario& Scenario;
+    std::vector<bool> Fired;
+    std::vector<bool> Armed;
+    std::vector<std::optional<std::size_t>> FiredAt; // sample index at which each fired
+    std::vector<TSample> Samples;                    // the start, then one per tick
+    double StandingSpeedKmh = 0.01;
+    double PeakTension = 0.0;     // N
+    double PeakCompression = 0.0; // N
+    double WheelSlipTime = 0.0;   // s
+    double Distance = 0.0;        // m
+    double EnergyKWh = 0.0;
+    std::int32_t OverloadTrips = 0, Derailments = 0, CouplerBreaks = 0;
+    std::int64_t Ticks = 0, StandingTicks = 0, TickLimit = 0;
+    bool HadOrders = false;
+    bool Moved = false;
+    std::string EndRule = "none yet";
+};
+
+// The verdicts and measures as text, after the run's summary.
+std::string ScenarioText(const TScenarioResult& result);
+nlohmann::ordered_json ScenarioJson(const TScenarioResult& result);
+
+// The scorecard of a suite: one row per expectation, measured value, bounds, verdict; then the
+// total.
+std::string ScorecardText(const std::vector<TScenarioResult>& results,
+                          const std::vector<std::string>& errors);
+nlohmann::ordered_json ScorecardJson(const std::vector<TScenarioResult>& results,
+                                     const std::vector<std::string>& errors);
