@@ -1,6 +1,7 @@
 // The panels written to a file by a program without a window.
 #include "chart_file.h"
 
+#include "chart_curves.h"
 #include "chart_plot.h"
 #include "mctools.h"
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -49,6 +51,45 @@ private:
     QStringList Kept;
 };
 
+// Draws a plot to path off screen: checks first that the file can be created (file names it
+// in words, "the charts file"), makes a Qt application for the drawing when none runs, and
+// keeps Qt's notices to explain a failure. plot names the drawing in the error ("the charts").
+bool DrawPlotFile(const std::string& path, const char* file, const char* plot,
+                  const std::function<bool(const QString& path, QString& reason)>& draw,
+                  std::string& error) {
+    // A file that cannot be created costs no drawing, and says so as the runner's other files do.
+    {
+        errno = 0;
+        std::ofstream probe(path, std::ios::out | std::ios::binary | std::ios::trunc);
+        if (!probe.is_open()) {
+            error = DescribeFileError(FileErrorNow("create", file, path));
+            return false;
+        }
+    }
+
+    const TNoticeKeeper notices;
+    std::unique_ptr<QApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        // A program without a window draws off screen; it needs no display and opens none.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(ApplicationArgc, ApplicationArgv);
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        error = std::string(plot) + ": drawn only in a widget application, and the program "
+                                    "runs another kind";
+        return false;
+    }
+
+    QString reason;
+    const bool saved = draw(QFile::decodeName(path.c_str()), reason);
+    if (!saved) {
+        error = std::string(plot) + ": " + reason.toStdString();
+        if (!notices.Messages().isEmpty())
+            error += " (Qt: " + notices.Messages().join(QStringLiteral("; ")).toStdString() + ")";
+    }
+    return saved;
+}
+
 } // namespace
 
 bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
@@ -63,41 +104,27 @@ bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
 
 bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
                     const std::string& path, TChartFileFormat format, std::string& error) {
-    // A file that cannot be created costs no drawing, and says so as the runner's other files do.
-    {
-        errno = 0;
-        std::ofstream probe(path, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!probe.is_open()) {
-            error = DescribeFileError(FileErrorNow("create", "the charts file", path));
-            return false;
-        }
-    }
+    return DrawPlotFile(
+        path, "the charts file", "the charts",
+        [&](const QString& file, QString& reason) {
+            TChartPlot plot(layout);
+            plot.resize(TChartPlot::FileWidth, TChartPlot::FileHeight);
+            plot.TakeSamples(recorder);
+            return plot.SaveFile(file, format, TChartPlot::FileWidth, TChartPlot::FileHeight,
+                                 reason);
+        },
+        error);
+}
 
-    const TNoticeKeeper notices;
-    std::unique_ptr<QApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        // A program without a window draws off screen; it needs no display and opens none.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QApplication>(ApplicationArgc, ApplicationArgv);
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        error = "the charts need a widget application, and the program runs another kind";
-        return false;
-    }
-
-    QString reason;
-    bool saved = false;
-    {
-        TChartPlot plot(layout);
-        plot.resize(TChartPlot::FileWidth, TChartPlot::FileHeight);
-        plot.TakeSamples(recorder);
-        saved = plot.SaveFile(QFile::decodeName(path.c_str()), format, TChartPlot::FileWidth,
-                              TChartPlot::FileHeight, reason);
-    }
-    if (!saved) {
-        error = "the charts: " + reason.toStdString();
-        if (!notices.Messages().isEmpty())
-            error += " (Qt: " + notices.Messages().join(QStringLiteral("; ")).toStdString() + ")";
-    }
-    return saved;
+bool SaveCurvesFile(const TCharacteristics& curves, const std::vector<TCurveMark>& reference,
+                    const std::string& path, TChartFileFormat format, std::string& error) {
+    return DrawPlotFile(
+        path, "the curves plot", "the curves plot",
+        [&](const QString& file, QString& reason) {
+            TCurvePlot plot(curves, reference);
+            plot.resize(TCurvePlot::FileWidth, TCurvePlot::FileHeight);
+            return plot.SaveFile(file, format, TCurvePlot::FileWidth, TCurvePlot::FileHeight,
+                                 reason);
+        },
+        error);
 }

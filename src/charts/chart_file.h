@@ -1,12 +1,15 @@
-// The panels of a recorded run written to a file by a program without a window: the same
-// drawing as the charts window's, on Qt's offscreen platform, so no display is needed.
+// The plots written to a file by a program without a window: the panels of a recorded run (the
+// same drawing as the charts window's) and a vehicle's characteristic curves, on Qt's offscreen
+// platform, so no display is needed.
 #pragma once
 
+#include "chart_curves.h"
 #include "chart_plot.h"
 #include "chart_recorder.h"
 #include "track.h"
 
 #include <string>
+#include <vector>
 
 // Writes the panels of the run to path, a PNG, SVG or PDF file by its extension, at
 // TChartPlot::FileWidth × FileHeight pixels. When the program runs no Qt application, one is
@@ -16,4 +19,11 @@ bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
                     const std::string& path, std::string& error);
 // The same in the format given, whatever the name: for a file written under a temporary name.
 bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
+                    const std::string& path, TChartFileFormat format, std::string& error);
+
+// Writes the vehicle's characteristic curves (TCurvePlot, with the reference points) to path in
+// the format given, at TCurvePlot::FileWidth × FileHeight pixels, with a Qt application made
+// for the drawing as for the run's panels. False, with the reason in error, when the file
+// cannot be written.
+bool SaveCurvesFile(const TCharacteristics& curves, const std::vector<TCurveMark>& reference,
                     const std::string& path, TChartFileFormat format, std::string& error);

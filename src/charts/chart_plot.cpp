@@ -2,15 +2,10 @@
 // follow the run and yield to the mouse, and the files they are written to.
 #include "chart_plot.h"
 
-#include <QFile>
 #include <QMouseEvent>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -53,22 +48,6 @@ QString Kn(double value) {
 }
 
 } // namespace
-
-std::optional<TChartFileFormat> ChartFileFormatOf(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find_first_of('/', dot) != std::string::npos)
-        return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "png")
-        return TChartFileFormat::Png;
-    if (extension == "svg")
-        return TChartFileFormat::Svg;
-    if (extension == "pdf")
-        return TChartFileFormat::Pdf;
-    return std::nullopt;
-}
 
 void TChartPlot::TExtent::Take(double value) {
     if (!std::isfinite(value))
@@ -540,65 +519,6 @@ bool TChartPlot::SaveFile(const QString& path, TChartFileFormat format, int widt
         width = this->width();
         height = this->height();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    bool drawn = false;
-    switch (format) {
-    case TChartFileFormat::Png:
-        drawn = SaveImage(file, width, height);
-        break;
-    case TChartFileFormat::Svg:
-        drawn = SaveSvg(file, width, height);
-        break;
-    case TChartFileFormat::Pdf:
-        drawn = SavePdf(file, width, height);
-        break;
-    }
-    file.close();
-    if (!drawn || file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot write %1: %2")
-                    .arg(path, drawn ? file.errorString() : QStringLiteral("drawing failed"));
-        return false;
-    }
-    return true;
-}
-
-bool TChartPlot::SaveImage(QIODevice& device, int width, int height) {
-    const QPixmap pixmap = toPixmap(width, height, 1.0);
-    return !pixmap.isNull() && pixmap.save(&device, "PNG");
-}
-
-bool TChartPlot::SaveSvg(QIODevice& device, int width, int height) {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&device);
-    generator.setSize(QSize(width, height));
-    generator.setViewBox(QRect(0, 0, width, height));
-    generator.setTitle(QStringLiteral("Quorind charts"));
-    QCPPainter painter;
-    if (!painter.begin(&generator))
-        return false;
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    toPainter(&painter, width, height);
-    return painter.end();
-}
-
-bool TChartPlot::SavePdf(QIODevice& device, int width, int height) {
-    QPdfWriter writer(&device);
-    writer.setCreator(QStringLiteral("Quorind"));
-    writer.setTitle(QStringLiteral("Quorind charts"));
-    writer.setResolution(72); // a point per pixel
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(
-        QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    QCPPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    toPainter(&painter, width, height);
-    return painter.end();
+    return SavePlotFile(*this, path, format, width, height, QStringLiteral("Quorind charts"),
+                        error);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "chart_recorder.h"
+#include "chart_save.h"
 #include "track.h"
 
 #include <qcustomplot.h>
@@ -18,13 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The kinds of file the panels are written to.
-enum class TChartFileFormat { Png, Svg, Pdf };
-
-// The format a file name asks for by its extension (.png, .svg or .pdf, in any case); none for
-// any other name.
-std::optional<TChartFileFormat> ChartFileFormatOf(const std::string& path);
 
 // The panels, top to bottom.
 enum class TChartPanel : int { Route, Forces, Pressures, Traction, Couplings };
@@ -115,10 +109,6 @@ private:
     void FitPanels();
     int PanelAt(const QPoint& position) const; // the panel there, -1 for none
     void HoldPanelAt(const QPoint& position);
-
-    bool SaveImage(QIODevice& device, int width, int height);
-    bool SaveSvg(QIODevice& device, int width, int height);
-    bool SavePdf(QIODevice& device, int width, int height);
 
     TTrackLayout Layout;
     std::array<QCPAxisRect*, ChartPanelCount> Rects{};

@@ -1,8 +1,10 @@
 // The curves command of quorind-run: options, the one computation, the report and the CSV.
 #include "curves.h"
 
+#include "chart_file.h"
 #include "check.h"
 #include "run.h"
+#include "run_outputs.h"
 
 #include <CLI/CLI.hpp>
 
@@ -38,6 +40,14 @@ const CLI::Validator Volts(
         if (end == text.c_str() || *end != '\0' || !std::isfinite(volts) || volts <= 0.0)
             return std::string("must be a number of volts above 0");
         return std::string();
+    },
+    "");
+
+// A plot's file name: one that ends in .png, .svg or .pdf.
+const CLI::Validator PlotFileName(
+    [](std::string& text) {
+        return ChartFileFormatOf(text) ? std::string()
+                                       : std::string("must end in .png, .svg or .pdf");
     },
     "");
 
@@ -412,6 +422,12 @@ CLI::App* AddCurvesCommand(CLI::App& app, TCurvesSettings& settings) {
         ->type_name("CURVE.csv");
     curves->add_option("--csv", settings.CsvPath, "Write every curve, one point a row")
         ->type_name("F.csv");
+    curves
+        ->add_option("--plot", settings.PlotPath,
+                     "Draw the curves: tractive effort with adhesion, resistance and the "
+                     "reference, and brake force, as PNG, SVG or PDF")
+        ->check(PlotFileName)
+        ->type_name("FILE.png|FILE.svg|FILE.pdf");
     curves->add_option("--voltage", settings.Voltage, "The line voltage")
         ->default_str("3000")
         ->check(Volts)
@@ -519,28 +535,93 @@ std::string CurvesCsvText(const TCharacteristics& c) {
     return text;
 }
 
+namespace {
+
+// The reference points with the model's effort at each of them, for the plot.
+std::vector<TCurveMark> CurveMarks(const TCurvesRun& run) {
+    std::vector<TCurveMark> marks;
+    for (std::size_t k = 0; k < run.Reference.size(); ++k) {
+        TCurveMark mark{run.Reference[k].SpeedKmh, run.Reference[k].ForceKn, std::nullopt};
+        if (run.Curves && k + 1 < run.Curves->Probes.size())
+            mark.ModelKn = run.Curves->Probes[k + 1].Point.ForceN / 1000.0;
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+// Writes the whole text where the output is written.
+std::optional<TFileError> WriteText(const std::string& text, const TOutputFile& output) {
+    std::ofstream file;
+    errno = 0;
+    file.open(output.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return FileErrorNow("create", output.File(), output.Path());
+    errno = 0;
+    file << text;
+    file.close();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    return std::nullopt;
+}
+
+} // namespace
+
 int RunCurves(const TCurvesSettings& settings, std::ostream& out, std::ostream& err) {
+    std::vector<TNamedPath> named;
+    if (!settings.CsvPath.empty())
+        named.push_back({"--csv", settings.CsvPath});
+    if (!settings.PlotPath.empty())
+        named.push_back({"--plot", settings.PlotPath});
+    std::vector<std::string> inputs{settings.VehiclePath};
+    if (!settings.CoachPath().empty())
+        inputs.push_back(settings.CoachPath());
+    if (!settings.ReferencePath.empty())
+        inputs.push_back(settings.ReferencePath);
+    if (const std::optional<std::string> clash = PathClash(named, inputs, false)) {
+        err << "quorind-run: " << *clash << '\n';
+        return RunBadOptions;
+    }
+
     const TCurvesRun run = ComputeCurves(settings);
     if (!run.Curves) {
         err << "quorind-run: " << run.Error << '\n';
         return run.ExitStatus;
     }
-    if (!settings.CsvPath.empty()) {
-        std::ofstream csv(settings.CsvPath, std::ios::binary | std::ios::trunc);
-        if (!csv) {
-            err << "quorind-run: "
-                << DescribeFileError(FileErrorNow("create", "the CSV file", settings.CsvPath))
-                << '\n';
-            return RunFailed;
-        }
-        csv << CurvesCsvText(*run.Curves);
-        csv.close();
-        if (!csv) {
-            err << "quorind-run: "
-                << DescribeFileError(FileErrorNow("write", "the CSV file", settings.CsvPath))
-                << '\n';
-            return RunFailed;
-        }
+
+    TOutputSet outputs;
+    TOutputFile* csv = nullptr;
+    TOutputFile* plot = nullptr;
+    if (!settings.CsvPath.empty())
+        csv = &outputs.Add("the CSV file", settings.CsvPath);
+    if (!settings.PlotPath.empty())
+        plot = &outputs.Add("the curves plot", settings.PlotPath);
+    TFileError error;
+    if (!outputs.Prepare(error)) {
+        err << "quorind-run: " << DescribeFileError(error) << '\n';
+        return RunFailed;
+    }
+    std::optional<TFileError> failed;
+    const TOutputFile* failedOutput = nullptr;
+    if (csv != nullptr) {
+        failed = WriteText(CurvesCsvText(*run.Curves), *csv);
+        failedOutput = csv;
+    }
+    std::string plotError;
+    if (!failed && plot != nullptr &&
+        !SaveCurvesFile(*run.Curves, CurveMarks(run), plot->WritePath(),
+                        *ChartFileFormatOf(settings.PlotPath), plotError)) {
+        failed = TFileError{"write", plot->File(), plot->Path(), plotError};
+        failedOutput = plot;
+    }
+    if (failed) {
+        err << "quorind-run: " << DescribeFileError(*failed) << "; "
+            << outputs.LeftAsTheyWere(failedOutput) << '\n';
+        return RunFailed;
+    }
+    if (!outputs.Commit(error)) {
+        err << "quorind-run: " << DescribeFileError(error) << "; " << outputs.LeftAsTheyWere()
+            << '\n';
+        return RunFailed;
     }
     out << CurvesReportText(run, settings);
     return RunDone;

@@ -21,6 +21,7 @@ struct TCurvesSettings {
     std::vector<std::string> Coaches; // --coaches N FILE: the count and the file, as typed
     std::string ReferencePath;        // --reference: speed km/h, force kN, one point a line
     std::string CsvPath;              // --csv: the curves, one point a row
+    std::string PlotPath;             // --plot: the curves drawn, PNG, SVG or PDF
     double Voltage = 3000.0;          // --voltage: the line, V
 
     int CoachCount() const;               // 0 without --coaches
@@ -55,7 +56,10 @@ std::string CurvesReportText(const TCurvesRun& run, const TCurvesSettings& setti
 // The CSV: a header row, then one row per point of every curve (see README.md).
 std::string CurvesCsvText(const TCharacteristics& curves);
 
-// Runs the command: the report on out, the CSV when asked for, a message on err when a file
-// fails. RunDone, or RunFailed when a vehicle file does not load, the reference cannot be read
-// or is malformed, or the CSV cannot be written.
+// Runs the command: the report on out, the CSV and the plot when asked for, a message on err
+// when a file fails. The files are written under temporary names and put in place together at
+// the end, so a failure leaves the user's files as they were. RunDone; RunBadOptions when an
+// output is one of the input files or both outputs name one file; RunFailed when a vehicle
+// file does not load, the reference cannot be read or is malformed, or an output cannot be
+// written.
 int RunCurves(const TCurvesSettings& settings, std::ostream& out, std::ostream& err);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -380,4 +381,117 @@ TEST(CurvesCommandRun, ACoachAloneHasResistanceAndBrakesButNoTraction) {
     EXPECT_NE(ReportLine(result.Out, "traction").find("none"), std::string::npos);
     EXPECT_EQ(ReportLine(result.Out, "starting tractive effort"), "");
     EXPECT_NE(result.Out.find("running resistance"), std::string::npos);
+}
+
+// --- quorind-run curves --plot
+// --------------------------------------------------------------------
+
+namespace {
+
+// The sample train's curves drawn to a file by the program, on a machine without a display.
+struct TCurvesPlotRun {
+    explicit TCurvesPlotRun(const std::string& name) : Name(name) {
+        Dir.Write("ref.csv", ReferenceText);
+        const TNoDisplay noDisplay;
+        Result = RunQuorindRun(
+            {"curves", Loco, "--coaches", "5", Coach, "--reference", "ref.csv", "--plot", name},
+            Dir.Dir());
+    }
+    std::string File() const { return FileBytes(Dir.Dir() + Name); }
+
+    TTempDir Dir;
+    std::string Name;
+    TProcessResult Result;
+};
+
+} // namespace
+
+TEST(CurvesCommandPlot, PngIsAnImageOfThePlotsSizeWrittenWithoutADisplay) {
+    const TCurvesPlotRun run("curves.png");
+    ASSERT_EQ(run.Result.ExitStatus, RunDone) << run.Result.Err;
+    EXPECT_EQ(run.Result.Err, "") << "the drawing keeps Qt's notices to itself";
+    const std::string png = run.File();
+    EXPECT_GT(png.size(), 20000u);
+    EXPECT_EQ(PngSize(png), std::make_pair(std::uint32_t{1200}, std::uint32_t{1400}));
+    // The plot changes nothing of the report.
+    TTempDir plain;
+    plain.Write("ref.csv", ReferenceText);
+    const TProcessResult report = RunQuorindRun(
+        {"curves", Loco, "--coaches", "5", Coach, "--reference", "ref.csv"}, plain.Dir());
+    EXPECT_EQ(run.Result.Out, report.Out);
+    // Only the plot is left in the directory: no temporary file stays behind.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(run.Dir.Dir()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u) << "ref.csv and curves.png";
+}
+
+TEST(CurvesCommandPlot, SvgHoldsThePanelTitlesAndTheLegendAsText) {
+    const TCurvesPlotRun run("curves.SVG");
+    ASSERT_EQ(run.Result.ExitStatus, RunDone) << run.Result.Err;
+    const std::string svg = run.File();
+    EXPECT_EQ(svg.compare(0, 5, "<?xml"), 0);
+    for (const char* text :
+         {"Tractive effort at the rim, adhesion and running resistance",
+          "Brake force of each train-brake position, pipe and cylinders settled, dry rail",
+          "relay automation (envelope)", "resistor rows and field steps", "adhesion 0.35, dry",
+          "adhesion 0.20, wet", "resistance of the train", "train resistance + 10 per mille",
+          "train resistance + 20 per mille", "balancing speeds", "reference points",
+          "model at reference speeds", "brake 4, train", "speed (km/h)"})
+        EXPECT_NE(svg.find(std::string(">") + text + "<"), std::string::npos) << text;
+    // The deviation at the hourly rating, as the report gives it.
+    const TCharacteristics curves = Expected(5, 3000.0);
+    const double model = curves.Probes[2].Point.ForceN / 1000.0;
+    EXPECT_NE(svg.find("140 kN at 60.3 km/h: model " + Fixed(model, 1) + " kN, " +
+                       Signed(100.0 * (model - 140.0) / 140.0, 1) + " %"),
+              std::string::npos);
+}
+
+TEST(CurvesCommandPlot, PdfIsANonEmptyDocument) {
+    const TCurvesPlotRun run("curves.pdf");
+    ASSERT_EQ(run.Result.ExitStatus, RunDone) << run.Result.Err;
+    const std::string pdf = run.File();
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    EXPECT_GT(pdf.size(), 10000u);
+}
+
+TEST(CurvesCommandPlot, APlotOfAnUnknownKindIsABadCommandLine) {
+    for (const char* name : {"curves.txt", "curves", "curves.png.bak"}) {
+        SCOPED_TRACE(name);
+        const TTempDir dir;
+        const TProcessResult run =
+            RunQuorindRun({"curves", Loco, "--csv", "c.csv", "--plot", name}, dir.Dir());
+        EXPECT_EQ(run.ExitStatus, RunBadOptions);
+        EXPECT_NE(run.Err.find("--plot: must end in .png, .svg or .pdf"), std::string::npos)
+            << run.Err;
+        EXPECT_TRUE(run.Out.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir.Dir() + name));
+        EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "c.csv"));
+    }
+}
+
+TEST(CurvesCommandPlot, AnOutputOnAnInputFileIsABadCommandLine) {
+    const TTempDir dir;
+    const std::string reference = dir.Write("ref.pdf", ReferenceText);
+    const TProcessResult run =
+        RunQuorindRun({"curves", Loco, "--reference", "ref.pdf", "--plot", "ref.pdf"}, dir.Dir());
+    EXPECT_EQ(run.ExitStatus, RunBadOptions);
+    EXPECT_NE(run.Err.find("ref.pdf"), std::string::npos) << run.Err;
+    EXPECT_EQ(FileBytes(reference), ReferenceText);
+}
+
+TEST(CurvesCommandPlot, APlotThatCannotBeCreatedLeavesTheCsvAsItWas) {
+    const TTempDir dir;
+    dir.Write("c.csv", "old\n");
+    const TProcessResult run =
+        RunQuorindRun({"curves", Loco, "--csv", "c.csv", "--plot", "missing/p.png"}, dir.Dir());
+    EXPECT_EQ(run.ExitStatus, RunFailed);
+    EXPECT_NE(run.Err.find("cannot create the curves plot \"missing/p.png\""), std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(run.Out.empty());
+    EXPECT_EQ(FileBytes(dir.Dir() + "c.csv"), "old\n");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }

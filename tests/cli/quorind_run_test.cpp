@@ -477,44 +477,6 @@ TEST(QuorindRunFailures, AJsonFileThatCannotBeCreatedCostsNoRun) {
 
 // --- plots -------------------------------------------------------------------------------------
 
-// Takes the display and Qt's platform choice from the runner started within its lifetime, as
-// on a machine without a display.
-class TNoDisplay {
-public:
-    TNoDisplay() {
-        for (const char* name : Names) {
-            const char* value = std::getenv(name);
-            Saved.emplace_back(value != nullptr, value != nullptr ? value : "");
-            unsetenv(name);
-        }
-    }
-    ~TNoDisplay() {
-        for (std::size_t i = 0; i < Saved.size(); ++i)
-            if (Saved[i].first)
-                setenv(Names[i], Saved[i].second.c_str(), 1);
-    }
-    TNoDisplay(const TNoDisplay&) = delete;
-    TNoDisplay& operator=(const TNoDisplay&) = delete;
-
-private:
-    static constexpr const char* Names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    std::vector<std::pair<bool, std::string>> Saved;
-};
-
-// The width and height of a PNG image from its header; zeros when it is none.
-std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
-        return {0, 0};
-    const auto word = [&bytes](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return value;
-    };
-    return {word(16), word(20)};
-}
-
 // 20 s of the default consist: enough for every panel to have a line.
 const std::vector<std::string> ShortPlotRun = {"--seconds", "20", "--plot"};
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -135,4 +136,37 @@ TProcessResult RunQuorindRunOnTerminal(const std::vector<std::string>& arguments
     result.ExitStatus = ExitStatusOf(child);
     result.Out = FileBytes(outPath);
     return result;
+}
+
+namespace {
+
+const char* const DisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+} // namespace
+
+TNoDisplay::TNoDisplay() {
+    for (const char* name : DisplayVariables) {
+        const char* value = std::getenv(name);
+        Saved.emplace_back(value != nullptr, value != nullptr ? value : "");
+        unsetenv(name);
+    }
+}
+
+TNoDisplay::~TNoDisplay() {
+    for (std::size_t i = 0; i < Saved.size(); ++i)
+        if (Saved[i].first)
+            setenv(DisplayVariables[i], Saved[i].second.c_str(), 1);
+}
+
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto word = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
 }

@@ -4,7 +4,9 @@
 
 #include "chk_fixture.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TProcessResult {
@@ -43,3 +45,19 @@ private:
 // As RunQuorindRun, with standard error on a pseudo-terminal: Err is what the terminal got.
 TProcessResult RunQuorindRunOnTerminal(const std::vector<std::string>& arguments,
                                        const std::string& workingDir);
+
+// Takes the display and Qt's platform choice from the runner started within its lifetime, as
+// on a machine without a display.
+class TNoDisplay {
+public:
+    TNoDisplay();
+    ~TNoDisplay();
+    TNoDisplay(const TNoDisplay&) = delete;
+    TNoDisplay& operator=(const TNoDisplay&) = delete;
+
+private:
+    std::vector<std::pair<bool, std::string>> Saved;
+};
+
+// The width and height of a PNG image from its header; zeros when it is none.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes);
