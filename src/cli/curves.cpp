@@ -3,6 +3,7 @@
 
 #include "chart_file.h"
 #include "check.h"
+#include "chk_path.h"
 #include "run.h"
 #include "run_outputs.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -566,7 +568,19 @@ std::optional<TFileError> WriteText(const std::string& text, const TOutputFile& 
 
 } // namespace
 
-int RunCurves(const TCurvesSettings& settings, std::ostream& out, std::ostream& err) {
+std::string ReferenceBeside(const std::string& vehiclePath) {
+    const TChkPath parts = SplitChkPath(vehiclePath);
+    if (parts.TypeName.empty())
+        return {};
+    const std::string path = parts.Directory + parts.TypeName + "_reference.csv";
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored) ? path : std::string();
+}
+
+int RunCurves(TCurvesSettings settings, std::ostream& out, std::ostream& err) {
+    // The published figures of a vehicle file travel beside it.
+    if (settings.ReferencePath.empty())
+        settings.ReferencePath = ReferenceBeside(settings.VehiclePath);
     std::vector<TNamedPath> named;
     if (!settings.CsvPath.empty())
         named.push_back({"--csv", settings.CsvPath});

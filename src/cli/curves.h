@@ -62,4 +62,9 @@ std::string CurvesCsvText(const TCharacteristics& curves);
 // output is one of the input files or both outputs name one file; RunFailed when a vehicle
 // file does not load, the reference cannot be read or is malformed, or an output cannot be
 // written.
-int RunCurves(const TCurvesSettings& settings, std::ostream& out, std::ostream& err);
+int RunCurves(TCurvesSettings settings, std::ostream& out, std::ostream& err);
+
+// The reference a vehicle file carries beside it, "<type>_reference.csv" in its directory
+// (data/vehicles/e499_reference.csv for e499.chk), used when --reference names none; empty
+// when there is no such file.
+std::string ReferenceBeside(const std::string& vehiclePath);

@@ -1,6 +1,7 @@
 // The curves command: the reference reader on good and bad texts, and "quorind-run curves" run
 // as a program, its report and CSV held against the characteristics computed here.
 #include "curve_reference.h"
+#include "curves.h"
 #include "run.h"
 #include "run_process.h"
 
@@ -403,6 +404,19 @@ struct TCurvesPlotRun {
     std::string Name;
     TProcessResult Result;
 };
+
+// A vehicle file's published figures travel beside it as <type>_reference.csv.
+TEST(CurvesReference, TheFileBesideTheVehicleIsTakenWhenNoneIsNamed) {
+    const TTempDir dir;
+    const std::string vehicle = dir.Write("loco.chk", "Param. M=80000\n");
+    EXPECT_EQ(ReferenceBeside(vehicle), "") << "no reference beside it yet";
+    const std::string reference = dir.Write("loco_reference.csv", "0, 200\n");
+    EXPECT_EQ(ReferenceBeside(vehicle), reference);
+    EXPECT_EQ(ReferenceBeside(dir.Dir() + "loco.chk.bak"), reference) << "the type names it";
+    EXPECT_EQ(ReferenceBeside(dir.Dir() + "LOCO.CHK"), "") << "no type name, no reference";
+    EXPECT_EQ(ReferenceBeside(SampleVehicleDir() + "e499.chk"),
+              SampleVehicleDir() + "e499_reference.csv");
+}
 
 } // namespace
 
