@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #ifndef QUORIND_SAMPLE_DIR
 #error "QUORIND_SAMPLE_DIR must name the directory of the sample characteristics files"
@@ -180,7 +181,7 @@ bool Join(TBench& bench, const std::string& path, const std::string& flags,
 }
 
 // Checks the bench after Start or a tick; false when the run is to end.
-bool CheckAndGoOn(const TBench& bench, TFullPathOutcome& outcome) {
+bool CheckAndGoOn(const TBench& bench, TNonFiniteReadings nonFinite, TFullPathOutcome& outcome) {
     const TTickCheck check = CheckTick(bench);
     switch (check.Verdict) {
     case TTickVerdict::Running:
@@ -188,11 +189,16 @@ bool CheckAndGoOn(const TBench& bench, TFullPathOutcome& outcome) {
     case TTickVerdict::Stopped:
         outcome.Stopped = check.What;
         return false;
-    case TTickVerdict::NonFinite:
-        outcome.Finding = "after " + std::to_string(outcome.Ticks) + " ticks (" +
-                          std::to_string(bench.SimTime) + " s) the reading " + check.What +
-                          " and the bench runs on";
+    case TTickVerdict::NonFinite: {
+        std::string what = "after " + std::to_string(outcome.Ticks) + " ticks (" +
+                           std::to_string(bench.SimTime) + " s) the reading " + check.What +
+                           " and the bench runs on";
+        if (nonFinite == TNonFiniteReadings::EndRun)
+            outcome.NonFinite = std::move(what);
+        else
+            outcome.Finding = std::move(what);
         return false;
+    }
     }
     return false;
 }
@@ -246,7 +252,8 @@ TTickCheck CheckTick(const TBench& bench) {
     return {};
 }
 
-TFullPathOutcome FuzzFullPath(const std::uint8_t* data, std::size_t size) {
+TFullPathOutcome FuzzFullPath(const std::uint8_t* data, std::size_t size,
+                              TNonFiniteReadings nonFinite) {
     const auto* const end = data + size;
     const auto* split = data;
     while (split != end && *split != ChkEndByte)
@@ -285,7 +292,7 @@ TFullPathOutcome FuzzFullPath(const std::uint8_t* data, std::size_t size) {
     }
     outcome.Started = true;
 
-    bool running = CheckAndGoOn(*bench, outcome);
+    bool running = CheckAndGoOn(*bench, nonFinite, outcome);
     for (std::size_t i = 1; running && i < script.size(); ++i) {
         const auto step = static_cast<std::uint8_t>(script[i]);
         if (step < StepAI) {
@@ -304,7 +311,7 @@ TFullPathOutcome FuzzFullPath(const std::uint8_t* data, std::size_t size) {
                 }
                 bench->Tick(scene.RefreshDisplay);
                 ++outcome.Ticks;
-                running = CheckAndGoOn(*bench, outcome);
+                running = CheckAndGoOn(*bench, nonFinite, outcome);
                 outcome.TopSpeedKmh =
                     MaxOf(outcome.TopSpeedKmh, std::fabs(bench->Readings.Front().SpeedKmh));
             }

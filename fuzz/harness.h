@@ -68,19 +68,27 @@ std::optional<std::string> FirstNonFiniteReading(const TBenchReadings& readings)
 // message. This is the one place that knows how the bench reports such a stop.
 TTickCheck CheckTick(const TBench& bench);
 
+// How the full path takes a non-finite reading that the bench lets pass. As a finding, it fails
+// the input. Ending the run there instead stands in for the bench's own stop, which the bench
+// does not make yet, so that a short fuzz run looks past this known, open kind of finding for
+// others; the reading is still reported in NonFinite.
+enum class TNonFiniteReadings : std::uint8_t { Finding, EndRun };
+
 struct TFullPathOutcome {
-    bool Started = false;               // every vehicle joined and the run started
-    std::string LoadMessage;            // when not started: the bench's message for the Load
-    int Ticks = 0;                      // ticks run
-    double TopSpeedKmh = 0.0;           // km/h, the leading vehicle's highest speed, either way
-    std::optional<std::string> Stopped; // the bench stopped the run with this message
-    std::optional<std::string> Finding; // what is wrong; empty when fine
+    bool Started = false;                 // every vehicle joined and the run started
+    std::string LoadMessage;              // when not started: the bench's message for the Load
+    int Ticks = 0;                        // ticks run
+    double TopSpeedKmh = 0.0;             // km/h, the leading vehicle's highest speed, either way
+    std::optional<std::string> Stopped;   // the bench stopped the run with this message
+    std::optional<std::string> NonFinite; // with EndRun: the reading that ended the run
+    std::optional<std::string> Finding;   // what is wrong; empty when fine
 };
 
 // Builds the scene the script's first byte asks for from the fuzzed file and the sample files,
 // starts the bench and runs the script, checking the bench after Start and after every tick.
 // A Load that fails must say why; the bench is closed at the end either way.
-TFullPathOutcome FuzzFullPath(const std::uint8_t* data, std::size_t size);
+TFullPathOutcome FuzzFullPath(const std::uint8_t* data, std::size_t size,
+                              TNonFiniteReadings nonFinite = TNonFiniteReadings::Finding);
 
 // The harness's temporary directory: made on first use, one per process, removed with its
 // files when the process ends. Ends with "/".

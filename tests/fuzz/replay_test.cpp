@@ -77,6 +77,29 @@ TEST_P(FuzzReplay, PassesItsTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(AllCases()), CaseName);
 
+// An open finding (fuzz/findings/full_path/) fails for its non-finite reading alone: with the
+// run ended there, as the bench's own stop will end it, nothing else is wrong with it.
+TEST(FuzzFindings, OpenFindingsFailOnlyForANonFiniteReading) {
+    const std::filesystem::path dir =
+        std::filesystem::path(QUORIND_FUZZ_DIR) / "findings" / "full_path";
+    int findings = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++findings;
+        SCOPED_TRACE(entry.path().string());
+        const std::string bytes = InputBytes(entry.path().string());
+        const TFullPathOutcome outcome =
+            FuzzFullPath(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                         TNonFiniteReadings::EndRun);
+        EXPECT_FALSE(outcome.Finding) << outcome.Finding.value_or("");
+        EXPECT_TRUE(outcome.NonFinite || outcome.Stopped);
+    }
+    if (findings == 0)
+        GTEST_SKIP() << "no open findings in " << dir;
+}
+
 // The seeds are the sample files, and each loads. Every scene made of them starts and runs its
 // script with finite readings, and the scenes with a sample locomotive in control get the train
 // moving, so that the fuzzer starts from a running train.
