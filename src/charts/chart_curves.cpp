@@ -2,6 +2,8 @@
 // the balancing speeds and the reference points, the ranges, and the file they are written to.
 #include "chart_curves.h"
 
+#include "chart_panel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -143,40 +145,15 @@ TCurvePlot::TCurvePlot(const TCharacteristics& curves, const std::vector<TCurveM
 
 QCPAxisRect* TCurvePlot::AddPanel(int row, TCurvePanel panel, const QString& yLabel,
                                   QCPMarginGroup* margins) {
-    QFont titleFont = font();
-    titleFont.setPointSize(10);
-    titleFont.setBold(true);
-    plotLayout()->addElement(row, 0, new QCPTextElement(this, Title(panel), titleFont));
-    plotLayout()->setRowStretchFactor(row, 0.001);
-
-    auto* rect = new QCPAxisRect(this);
-    plotLayout()->addElement(row + 1, 0, rect);
-    rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
-    rect->axis(QCPAxis::atBottom)->setLabel(QStringLiteral("speed (km/h)"));
-    rect->axis(QCPAxis::atLeft)->setLabel(yLabel);
-    rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
-    for (QCPAxis* axis : rect->axes())
-        axis->setLayer(QStringLiteral("axes"));
+    const TPlotPanel added =
+        AddTitledPanel(*this, row, Title(panel), QStringLiteral("speed (km/h)"), yLabel, margins);
+    QCPAxisRect* rect = added.Rect;
+    QCPLegend* legend = added.Legend;
+    // Speeds and forces are read off the curves, so the finer grid shows too.
     for (QCPAxis* axis : {rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)}) {
-        axis->grid()->setLayer(QStringLiteral("grid"));
         axis->grid()->setSubGridVisible(true);
         axis->grid()->setSubGridPen(QPen(QColor(235, 235, 235), 0, Qt::DotLine));
     }
-
-    // The legend sits right of its panel, at the top, with room below it.
-    auto* column = new QCPLayoutGrid;
-    plotLayout()->addElement(row + 1, 1, column);
-    auto* legend = new QCPLegend;
-    column->addElement(0, 0, legend);
-    column->addElement(1, 0, new QCPLayoutElement(this));
-    column->setRowStretchFactor(0, 0.001);
-    column->setRowStretchFactor(1, 1.0);
-    legend->setLayer(QStringLiteral("legend"));
-    legend->setBorderPen(QPen(QColor(200, 200, 200)));
-    QFont legendFont = font();
-    legendFont.setPointSize(8);
-    legend->setFont(legendFont);
 
     Rects[Index(panel)] = rect;
     Legends[Index(panel)] = legend;

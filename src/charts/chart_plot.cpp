@@ -2,6 +2,8 @@
 // follow the run and yield to the mouse, and the files they are written to.
 #include "chart_plot.h"
 
+#include "chart_panel.h"
+
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -131,42 +133,11 @@ TChartPlot::TChartPlot(const TTrackLayout& layout, QWidget* parent)
 QCPAxisRect* TChartPlot::AddPanel(TChartPanel panel, const QString& xLabel, const QString& yLabel,
                                   QCPMarginGroup* margins) {
     const int row = 2 * Index(panel);
-    QFont titleFont = font();
-    titleFont.setPointSize(10);
-    titleFont.setBold(true);
-    plotLayout()->addElement(row, 0, new QCPTextElement(this, Title(panel), titleFont));
-    plotLayout()->setRowStretchFactor(row, 0.001);
-
-    auto* rect = new QCPAxisRect(this);
-    plotLayout()->addElement(row + 1, 0, rect);
+    const TPlotPanel added = AddTitledPanel(*this, row, Title(panel), xLabel, yLabel, margins);
     plotLayout()->setRowStretchFactor(row + 1, 1.0);
-    rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
-    rect->axis(QCPAxis::atBottom)->setLabel(xLabel);
-    rect->axis(QCPAxis::atLeft)->setLabel(yLabel);
-    rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
-    for (QCPAxis* axis : rect->axes())
-        axis->setLayer(QStringLiteral("axes"));
-    rect->axis(QCPAxis::atBottom)->grid()->setLayer(QStringLiteral("grid"));
-    rect->axis(QCPAxis::atLeft)->grid()->setLayer(QStringLiteral("grid"));
-
-    // The legend sits right of its panel, at the top, with room below it.
-    auto* column = new QCPLayoutGrid;
-    plotLayout()->addElement(row + 1, 1, column);
-    auto* legend = new QCPLegend;
-    column->addElement(0, 0, legend);
-    column->addElement(1, 0, new QCPLayoutElement(this));
-    column->setRowStretchFactor(0, 0.001);
-    column->setRowStretchFactor(1, 1.0);
-    legend->setLayer(QStringLiteral("legend"));
-    legend->setBorderPen(QPen(QColor(200, 200, 200)));
-    QFont legendFont = font();
-    legendFont.setPointSize(8);
-    legend->setFont(legendFont);
-
-    Rects[static_cast<std::size_t>(Index(panel))] = rect;
-    Legends[static_cast<std::size_t>(Index(panel))] = legend;
-    return rect;
+    Rects[static_cast<std::size_t>(Index(panel))] = added.Rect;
+    Legends[static_cast<std::size_t>(Index(panel))] = added.Legend;
+    return added.Rect;
 }
 
 QCPGraph* TChartPlot::AddTimeLine(TChartPanel panel, const QString& name, const QColor& colour,

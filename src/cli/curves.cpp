@@ -551,21 +551,6 @@ std::vector<TCurveMark> CurveMarks(const TCurvesRun& run) {
     return marks;
 }
 
-// Writes the whole text where the output is written.
-std::optional<TFileError> WriteText(const std::string& text, const TOutputFile& output) {
-    std::ofstream file;
-    errno = 0;
-    file.open(output.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file.is_open())
-        return FileErrorNow("create", output.File(), output.Path());
-    errno = 0;
-    file << text;
-    file.close();
-    if (!file)
-        return FileErrorNow("write", output.File(), output.Path());
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string ReferenceBeside(const std::string& vehiclePath) {
@@ -617,7 +602,7 @@ int RunCurves(TCurvesSettings settings, std::ostream& out, std::ostream& err) {
     std::optional<TFileError> failed;
     const TOutputFile* failedOutput = nullptr;
     if (csv != nullptr) {
-        failed = WriteText(CurvesCsvText(*run.Curves), *csv);
+        failed = WriteWholeFile(CurvesCsvText(*run.Curves), *csv);
         failedOutput = csv;
     }
     std::string plotError;

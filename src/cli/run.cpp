@@ -203,25 +203,6 @@ std::optional<TFailedWrite> FailedWrite(const TBench& bench, const TCsvLog& csv,
     return std::nullopt;
 }
 
-// Writes the whole text where the output is written; the error when that fails, with the
-// path the user gave.
-std::optional<TFileError> WriteWholeFile(const std::string& text, const TOutputFile& output) {
-    std::ofstream file;
-    errno = 0;
-    file.open(output.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file.is_open())
-        return FileErrorNow("create", output.File(), output.Path());
-    errno = 0;
-    file << text;
-    file.flush();
-    if (!file)
-        return FileErrorNow("write", output.File(), output.Path());
-    file.close();
-    if (!file)
-        return FileErrorNow("write", output.File(), output.Path());
-    return std::nullopt;
-}
-
 std::string SignalName(int signal) {
     switch (signal) {
     case SIGINT:

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -233,4 +234,21 @@ std::string TOutputSet::LeftAsTheyWere(const TOutputFile* failed) const {
         list += (i == 0 ? "" : i + 1 == written.size() ? " and " : ", ") + written[i];
     return list + (written.size() == 1 ? " was" : " were") +
            " already written; the other outputs are as they were" + devices;
+}
+
+std::optional<TFileError> WriteWholeFile(const std::string& text, const TOutputFile& output) {
+    std::ofstream file;
+    errno = 0;
+    file.open(output.WritePath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file.is_open())
+        return FileErrorNow("create", output.File(), output.Path());
+    errno = 0;
+    file << text;
+    file.flush();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    file.close();
+    if (!file)
+        return FileErrorNow("write", output.File(), output.Path());
+    return std::nullopt;
 }

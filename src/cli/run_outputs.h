@@ -94,3 +94,7 @@ private:
     std::vector<std::unique_ptr<TOutputFile>> Files;
     std::size_t Committed = 0; // the first outputs are in place
 };
+
+// Writes the whole text where the output is written; the error when that fails, with the
+// path the user gave.
+std::optional<TFileError> WriteWholeFile(const std::string& text, const TOutputFile& output);
