@@ -41,15 +41,6 @@ std::string Signed(double value, int decimals) {
     return text;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator))
-        parts.push_back(part);
-    return parts;
-}
-
 // The report line that begins with the label.
 std::string ReportLine(const std::string& report, const std::string& label) {
     for (const std::string& line : Split(report, '\n'))

@@ -39,15 +39,6 @@ std::string LogColumn(const std::string& log, std::size_t line, int column) {
     return log.substr(line * LogLineBytes + static_cast<std::size_t>(column) * 24, 23);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator))
-        parts.push_back(part);
-    return parts;
-}
-
 // The sample consist as the runner builds it without files.
 std::vector<std::string> SampleConsist() {
     std::vector<std::string> files = {SampleVehicleDir() + SampleLocomotiveFile};
