@@ -499,7 +499,7 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
     for (const toml::table* entry : root.Tables("expect")) {
         const TTable table(*entry, "[[expect]]",
                            {"measure", "min", "max", "equals", "informational", "after", "kmh",
-                            "stop", "limit", "window"});
+                            "stop", "limit", "window", "term", "vehicle"});
         TExpectation e;
         e.Line = static_cast<int>(entry->source().begin.line);
         const std::optional<std::string> measure = table.Text("measure");
@@ -531,19 +531,23 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
                 "lies below min (" + Number(*e.Min) + ")");
         e.Informational = table.Flag("informational").value_or(false);
 
-        const bool braking =
-            e.Measure.rfind("braking_", 0) == 0 || e.Measure == "mean_deceleration_ms2";
-        if (braking) {
+        const bool fromAction = e.Measure.rfind("braking_", 0) == 0 ||
+                                e.Measure == "mean_deceleration_ms2" ||
+                                e.Measure == "response_time_s" || e.Measure == "coast_down_fit" ||
+                                e.Measure == "release_time_s";
+        if (fromAction) {
             const std::optional<std::string> after = table.Text("after");
             if (!after)
-                table.Missing("after", "the name of the action from which the braking counts");
+                table.Missing("after", "the name of the action from which the measure counts");
             const bool named =
                 std::any_of(scenario.Actions.begin(), scenario.Actions.end(),
                             [&](const TScenarioAction& a) { return a.Name == *after; });
             Require(named, table, "after", "names no action of [driving]: \"" + *after + "\"");
             e.After = *after;
         } else {
-            Require(!table.Has("after"), table, "after", "is for the braking measures");
+            Require(!table.Has("after"), table, "after",
+                    "is for the braking measures, response_time_s, coast_down_fit and "
+                    "release_time_s");
         }
         const bool toSpeed = e.Measure == "time_to_kmh_s" || e.Measure == "distance_to_kmh_m";
         if (toSpeed) {
@@ -569,8 +573,36 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
                     "must name a speed limit from 1 to " + std::to_string(limits) +
                         " (0 or none: all of them)");
             e.Index = static_cast<int>(limit);
+        } else if (e.Measure == "lowest_speed_kmh") {
+            const std::int64_t limit = table.Integer("limit").value_or(1);
+            const auto limits = static_cast<std::int64_t>(scenario.Route.SpeedLimits.size());
+            Require(limit >= 1 && limit <= limits, table, "limit",
+                    limits == 0 ? std::string("has no speed limit to come to: [route] has none")
+                                : "must name a speed limit from 1 to " + std::to_string(limits));
+            e.Index = static_cast<int>(limit);
         } else {
-            Require(!table.Has("limit"), table, "limit", "is for overspeed_kmh");
+            Require(!table.Has("limit"), table, "limit",
+                    "is for overspeed_kmh and lowest_speed_kmh");
+        }
+        if (e.Measure == "coast_down_fit") {
+            const std::optional<std::string> term = table.Text("term");
+            if (!term)
+                table.Missing("term", "the figure of the fit: \"A\", \"B\", \"C\" or \"error\"");
+            Require(*term == "A" || *term == "B" || *term == "C" || *term == "error", table, "term",
+                    "must be \"A\", \"B\", \"C\" or \"error\", not \"" + *term + "\"");
+            e.Term = *term;
+        } else {
+            Require(!table.Has("term"), table, "term", "is for coast_down_fit");
+        }
+        if (e.Measure == "release_time_s") {
+            const std::int64_t vehicle = table.Integer("vehicle").value_or(0);
+            const auto count = static_cast<std::int64_t>(scenario.Vehicles.size());
+            Require(vehicle >= 0 && vehicle <= count, table, "vehicle",
+                    "must name a vehicle from 1 to " + std::to_string(count) +
+                        " (0 or none: the last)");
+            e.Index = static_cast<int>(vehicle);
+        } else {
+            Require(!table.Has("vehicle"), table, "vehicle", "is for release_time_s");
         }
         if (e.Measure == "balancing_speed_kmh") {
             e.WindowSeconds = table.Real("window", "s", e.WindowSeconds);
@@ -590,7 +622,9 @@ const std::vector<std::string>& ScenarioMeasureNames() {
         "energy_kwh",         "wheel_slip_s",      "peak_tension_kn",       "peak_compression_kn",
         "braking_distance_m", "braking_time_s",    "mean_deceleration_ms2", "balancing_speed_kmh",
         "time_to_kmh_s",      "distance_to_kmh_m", "overspeed_kmh",         "stop_error_m",
-        "overload_trips",     "derailments",       "coupler_breaks",
+        "overload_trips",     "derailments",       "coupler_breaks",        "response_time_s",
+        "coast_down_fit",     "sanding_s",         "hunting_per_km",        "lowest_speed_kmh",
+        "release_time_s",
     };
     return names;
 }

@@ -68,7 +68,9 @@ struct TExpectation {
     std::string After;           // braking_*: the action whose trigger starts the measure
     double Kmh = 0.0;            // time_to_kmh, distance_to_kmh: the speed
     int Index = 0;               // stop_error_m: the stop (1 first); overspeed_kmh: the limit (0:
-                                 // all)
+                                 // all); lowest_speed_kmh: the limit; release_time_s: the vehicle
+                                 // (1 leading, 0 the last)
+    std::string Term;            // coast_down_fit: "A", "B", "C" or "error"
     double WindowSeconds = 30.0; // balancing_speed_kmh: the end of the run averaged over
     int Line = 0;                // where it is written, for the scorecard
 };

@@ -25,8 +25,12 @@ std::string Label(const TExpectation& e) {
         label += Format(" (%g km/h)", e.Kmh);
     if (e.Measure == "stop_error_m")
         label += " (stop " + std::to_string(e.Index) + ")";
-    if (e.Measure == "overspeed_kmh" && e.Index > 0)
+    if ((e.Measure == "overspeed_kmh" && e.Index > 0) || e.Measure == "lowest_speed_kmh")
         label += " (limit " + std::to_string(e.Index) + ")";
+    if (e.Measure == "coast_down_fit")
+        label += " (" + e.Term + ")";
+    if (e.Measure == "release_time_s")
+        label += e.Index > 0 ? " (vehicle " + std::to_string(e.Index) + ")" : " (last)";
     return label;
 }
 
@@ -47,7 +51,76 @@ nlohmann::ordered_json Optional(const std::optional<double>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+// A vehicle's brake is counted fully on at this share of the highest cylinder pressure it
+// reaches during the stop, and released below this share of the pressure it had.
+constexpr double FullBrakeShare = 0.95;
+constexpr double ReleasedShare = 0.01;
+// The leading vehicle pulls or brakes when the force is above this, N.
+constexpr double DriveForceThreshold = 1000.0;
+// The coast-down fit takes the speeds above this, km/h.
+constexpr double CoastDownLowestKmh = 5.0;
+// ... with the deceleration over this time on either side of a sample, s.
+constexpr double CoastDownHalfWindow = 1.0;
+
 } // namespace
+
+std::optional<double> EquivalentResponseTime(double v0, double distance, double ae) {
+    if (v0 <= 0.0 || ae <= 0.0)
+        return std::nullopt;
+    return (distance - v0 * v0 / (2.0 * ae)) / v0;
+}
+
+std::optional<TQuadraticFit> FitQuadratic(const std::vector<std::pair<double, double>>& points) {
+    if (points.size() < 3)
+        return std::nullopt;
+    // The normal equations of the three terms, solved by Cramer's rule.
+    double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+    for (const auto& [v, r] : points) {
+        double p = 1.0;
+        for (int k = 0; k < 5; ++k, p *= v) {
+            s[k] += p;
+            if (k < 3)
+                t[k] += p * r;
+        }
+    }
+    const auto det = [](double a, double b, double c, double d, double e, double f, double g,
+                        double h, double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    const double d = det(s[0], s[1], s[2], s[1], s[2], s[3], s[2], s[3], s[4]);
+    const double scale = s[0] * s[2] * s[4];
+    if (!(std::fabs(d) > 1e-12 * std::max(scale, 1e-300)))
+        return std::nullopt;
+    TQuadraticFit fit;
+    fit.A = det(t[0], s[1], s[2], t[1], s[2], s[3], t[2], s[3], s[4]) / d;
+    fit.B = det(s[0], t[0], s[2], s[1], t[1], s[3], s[2], t[2], s[4]) / d;
+    fit.C = det(s[0], s[1], t[0], s[1], s[2], t[1], s[2], s[3], t[2]) / d;
+    double squares = 0.0;
+    for (const auto& [v, r] : points) {
+        const double residual = r - (fit.A + fit.B * v + fit.C * v * v);
+        squares += residual * residual;
+    }
+    fit.Error = std::sqrt(squares / static_cast<double>(points.size()));
+    return fit;
+}
+
+int TractionOrBrake(double tractionForce, double brakeForce) {
+    if (brakeForce > DriveForceThreshold && brakeForce >= std::fabs(tractionForce))
+        return -1;
+    return tractionForce > DriveForceThreshold ? 1 : 0;
+}
+
+int TractionBrakeChanges(const std::vector<int>& states) {
+    int changes = 0, last = 0;
+    for (const int state : states) {
+        if (state == 0)
+            continue;
+        if (last != 0 && state != last)
+            ++changes;
+        last = state;
+    }
+    return changes;
+}
 
 bool TScenarioResult::Passed() const {
     return std::all_of(Verdicts.begin(), Verdicts.end(),
@@ -75,10 +148,18 @@ std::string TScenarioSession::Refusal(const TBench& bench) const {
     return {};
 }
 
+void TScenarioSession::Take(const TBenchReadings& r) {
+    Samples.push_back({r.SimTime, r.Front().X, r.Leading.FrontX, std::fabs(r.Front().SpeedKmh),
+                       TractionOrBrake(r.Front().Traction.TractionForce, r.Leading.BrakeForce)});
+    for (std::size_t k = 0; k < VehicleCount; ++k)
+        BrakeHistory.push_back(static_cast<float>(r.Vehicles[k].BrakePress));
+}
+
 void TScenarioSession::Begin(const TBench& bench) {
     StandingSpeedKmh = bench.Track().StandingSpeedKmh();
     const TBenchReadings& r = bench.Readings;
-    Samples.push_back({r.SimTime, r.Front().X, r.Leading.FrontX, std::fabs(r.Front().SpeedKmh)});
+    VehicleCount = static_cast<std::size_t>(r.LastSlot) + 1;
+    Take(r);
 }
 
 void TScenarioSession::BeforeTick(TBench& bench) {
@@ -138,7 +219,7 @@ bool TScenarioSession::AfterTick(const TBench& bench) {
     ++Ticks;
     const double speed = std::fabs(r.Front().SpeedKmh);
     Distance += std::fabs(r.Front().X - Samples.back().X);
-    Samples.push_back({r.SimTime, r.Front().X, r.Leading.FrontX, speed});
+    Take(r);
     // The link behind each vehicle: its end 2 pulls (positive) or pushes (negative).
     for (int k = 0; k < r.LastSlot; ++k) {
         const double force = r.Vehicles[static_cast<std::size_t>(k)].CouplerForce[2];
@@ -147,6 +228,8 @@ bool TScenarioSession::AfterTick(const TBench& bench) {
     }
     if (r.Events.WheelSlip)
         WheelSlipTime += TBench::SecondsPerTick();
+    if (r.Leading.SandOn)
+        SandingTime += TBench::SecondsPerTick();
     OverloadTrips += r.Events.OverloadTrips;
     Derailments += r.Events.Derailments;
     CouplerBreaks += r.Events.CouplerBreaks;
@@ -191,6 +274,84 @@ std::optional<std::size_t> TScenarioSession::FirstStandstillFrom(std::size_t sam
     for (std::size_t i = sample; i < Samples.size(); ++i)
         if (Samples[i].SpeedKmh < StandingSpeedKmh)
             return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> TScenarioSession::FiredSample(const std::string& action) const {
+    std::optional<std::size_t> from;
+    for (std::size_t i = 0; i < Scenario.Actions.size(); ++i)
+        if (Scenario.Actions[i].Name == action)
+            from = FiredAt[i];
+    return from;
+}
+
+std::optional<double> TScenarioSession::ResponseTime(std::size_t from) const {
+    const std::optional<std::size_t> to = FirstStandstillFrom(from);
+    if (!to || *to == from)
+        return std::nullopt;
+    // The brake acts fully from the first sample at which every vehicle's cylinder holds its
+    // share of the highest pressure it reaches before the standstill.
+    std::vector<double> peak(VehicleCount, 0.0);
+    for (std::size_t i = from; i <= *to; ++i)
+        for (std::size_t k = 0; k < VehicleCount; ++k)
+            peak[k] = std::max(peak[k], BrakePress(i, k));
+    std::optional<std::size_t> full;
+    for (std::size_t i = from; i < *to && !full; ++i) {
+        bool all = true;
+        for (std::size_t k = 0; k < VehicleCount; ++k)
+            all = all && BrakePress(i, k) >= FullBrakeShare * peak[k];
+        if (all)
+            full = i;
+    }
+    if (!full)
+        return std::nullopt;
+    const TSample& a = Samples[from];
+    const TSample& f = Samples[*full];
+    const TSample& b = Samples[*to];
+    const double ae = f.SpeedKmh / 3.6 / (b.Time - f.Time);
+    return EquivalentResponseTime(a.SpeedKmh / 3.6, std::fabs(b.FrontX - a.FrontX), ae);
+}
+
+std::optional<double> TScenarioSession::CoastDown(std::size_t from, const std::string& term) const {
+    // The resistance per tonne of the train, N/t, against the speed, m/s, from the change of
+    // speed over the second on either side of each sample, until the first standstill.
+    const std::size_t to = FirstStandstillFrom(from).value_or(Samples.size() - 1);
+    const auto half = static_cast<std::size_t>(
+        std::max(1.0, std::round(CoastDownHalfWindow / TBench::SecondsPerTick())));
+    std::vector<std::pair<double, double>> points;
+    for (std::size_t i = from + half; i + half <= to; ++i) {
+        if (Samples[i].SpeedKmh < CoastDownLowestKmh)
+            continue;
+        const TSample& before = Samples[i - half];
+        const TSample& after = Samples[i + half];
+        const double dt = after.Time - before.Time;
+        if (dt <= 0.0)
+            continue;
+        const double decel = (before.SpeedKmh - after.SpeedKmh) / 3.6 / dt;
+        points.emplace_back(Samples[i].SpeedKmh / 3.6, decel * 1000.0);
+    }
+    const std::optional<TQuadraticFit> fit = FitQuadratic(points);
+    if (!fit)
+        return std::nullopt;
+    if (term == "A")
+        return fit->A;
+    if (term == "B")
+        return fit->B;
+    if (term == "C")
+        return fit->C;
+    return fit->Error;
+}
+
+std::optional<double> TScenarioSession::ReleaseTime(std::size_t from, int vehicle) const {
+    const std::size_t k = vehicle > 0 ? static_cast<std::size_t>(vehicle - 1) : VehicleCount - 1;
+    if (k >= VehicleCount)
+        return std::nullopt;
+    double peak = 0.0;
+    for (std::size_t i = 0; i <= from; ++i)
+        peak = std::max(peak, BrakePress(i, k));
+    for (std::size_t i = from; i < Samples.size(); ++i)
+        if (BrakePress(i, k) <= ReleasedShare * peak)
+            return Samples[i].Time - Samples[from].Time;
     return std::nullopt;
 }
 
@@ -243,11 +404,39 @@ std::optional<double> TScenarioSession::Measure(const TExpectation& e) const {
         }
         return count > 0 ? std::optional<double>(sum / count) : std::nullopt;
     }
+    if (m == "sanding_s")
+        return SandingTime;
+    if (m == "hunting_per_km") {
+        if (Distance <= 0.0)
+            return std::nullopt;
+        std::vector<int> states;
+        states.reserve(Samples.size());
+        for (const TSample& s : Samples)
+            states.push_back(s.Drive);
+        return TractionBrakeChanges(states) / (Distance / 1000.0);
+    }
+    if (m == "lowest_speed_kmh") {
+        const TSpeedLimitStretch& limit =
+            Scenario.Route.SpeedLimits[static_cast<std::size_t>(e.Index - 1)];
+        const double from = limit.FromX - Scenario.Route.AnnounceDistance;
+        std::optional<double> lowest;
+        for (const TSample& s : Samples)
+            if (s.FrontX >= from && s.FrontX < limit.FromX)
+                lowest = std::min(lowest.value_or(s.SpeedKmh), s.SpeedKmh);
+        return lowest;
+    }
+    if (m == "response_time_s" || m == "coast_down_fit" || m == "release_time_s") {
+        const std::optional<std::size_t> from = FiredSample(e.After);
+        if (!from)
+            return std::nullopt;
+        if (m == "response_time_s")
+            return ResponseTime(*from);
+        if (m == "coast_down_fit")
+            return CoastDown(*from, e.Term);
+        return ReleaseTime(*from, e.Index);
+    }
     if (m == "braking_distance_m" || m == "braking_time_s" || m == "mean_deceleration_ms2") {
-        std::optional<std::size_t> from;
-        for (std::size_t i = 0; i < Scenario.Actions.size(); ++i)
-            if (Scenario.Actions[i].Name == e.After)
-                from = FiredAt[i];
+        const std::optional<std::size_t> from = FiredSample(e.After);
         if (!from)
             return std::nullopt;
         const std::optional<std::size_t> to = FirstStandstillFrom(*from);

@@ -12,6 +12,23 @@
 #include <string>
 #include <vector>
 
+// The equivalent response time, s: te of s = v0 te + v0^2 / (2 ae) for a stop over distance
+// (m) from v0 (m/s) at the full brake's mean deceleration ae (m/s^2); none for v0 or ae of 0.
+std::optional<double> EquivalentResponseTime(double v0, double distance, double ae);
+
+// r = A + B v + C v^2 fitted by least squares to (v, r) points; Error is the root mean square
+// of the residuals. None for fewer than three points or speeds that do not spread.
+struct TQuadraticFit {
+    double A = 0.0, B = 0.0, C = 0.0, Error = 0.0;
+};
+std::optional<TQuadraticFit> FitQuadratic(const std::vector<std::pair<double, double>>& points);
+
+// What the leading vehicle does in a tick: +1 pulls, -1 brakes, 0 neither.
+int TractionOrBrake(double tractionForce, double brakeForce);
+// The changes from pulling to braking or back in a series of those states; coasting between
+// them does not count as a change of its own.
+int TractionBrakeChanges(const std::vector<int>& states);
+
 // One expectation held against the run.
 struct TVerdict {
     std::string Scenario;        // its name
@@ -56,7 +73,17 @@ public:
 private:
     struct TSample {
         double Time, X, FrontX, SpeedKmh; // s, m (leading vehicle), m (front), km/h absolute
+        int Drive;                        // TractionOrBrake of the leading vehicle
     };
+    // The brake cylinder pressure of that vehicle (0 leading) at that sample, MPa.
+    double BrakePress(std::size_t sample, std::size_t vehicle) const {
+        return BrakeHistory[sample * VehicleCount + vehicle];
+    }
+    std::optional<std::size_t> FiredSample(const std::string& action) const;
+    std::optional<double> ResponseTime(std::size_t from) const;
+    std::optional<double> CoastDown(std::size_t from, const std::string& term) const;
+    std::optional<double> ReleaseTime(std::size_t from, int vehicle) const;
+    void Take(const TBenchReadings& r);
     std::optional<double> Measure(const TExpectation& expectation) const;
     std::optional<std::size_t> FirstStandstillFrom(std::size_t sample) const;
 
@@ -65,6 +92,9 @@ private:
     std::vector<bool> Armed;
     std::vector<std::optional<std::size_t>> FiredAt; // sample index at which each fired
     std::vector<TSample> Samples;                    // the start, then one per tick
+    std::size_t VehicleCount = 1;
+    std::vector<float> BrakeHistory; // per sample, every vehicle's cylinder pressure, MPa
+    double SandingTime = 0.0;        // s
     double StandingSpeedKmh = 0.01;
     double PeakTension = 0.0;     // N
     double PeakCompression = 0.0; // N

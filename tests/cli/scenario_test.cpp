@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -211,7 +215,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "must lie above 0 s"},
         TBrokenCase{"StandingBeyondAlone", Consist + "[end]\nstanding_beyond = 10\n", "4:19",
                     "needs \"standing_for\""},
-        TBrokenCase{"RouteNotATable", "route = 3\n" + Consist, "1:9", "must be a table ([route])"}),
+        TBrokenCase{"RouteNotATable", "route = 3\n" + Consist, "1:9", "must be a table ([route])"},
+        TBrokenCase{"FitWithoutTerm",
+                    Consist + "[[driving.action]]\nname = \"off\"\ncontrol = \"N-\"\n"
+                              "at_time = 1\n[[expect]]\nmeasure = \"coast_down_fit\"\n"
+                              "after = \"off\"\nmax = 1\n",
+                    "7:1", "needs \"term\""},
+        TBrokenCase{"FitOfNoTerm",
+                    Consist + "[[driving.action]]\nname = \"off\"\ncontrol = \"N-\"\n"
+                              "at_time = 1\n[[expect]]\nmeasure = \"coast_down_fit\"\n"
+                              "after = \"off\"\nterm = \"D\"\nmax = 1\n",
+                    "10:8", "must be \"A\", \"B\", \"C\" or \"error\", not \"D\""},
+        TBrokenCase{"TermElsewhere",
+                    Consist + "[[expect]]\nmeasure = \"sanding_s\"\nterm = \"A\"\nmax = 1\n", "5:8",
+                    "is for coast_down_fit"},
+        TBrokenCase{"ReleaseOfNoVehicle",
+                    Consist + "[[driving.action]]\nname = \"go\"\ncontrol = \"B-\"\n"
+                              "at_time = 1\n[[expect]]\nmeasure = \"release_time_s\"\n"
+                              "after = \"go\"\nvehicle = 2\nmax = 1\n",
+                    "10:11", "must name a vehicle from 1 to 1"},
+        TBrokenCase{"LowestSpeedWithoutLimits",
+                    Consist + "[[expect]]\nmeasure = \"lowest_speed_kmh\"\nmin = 1\n", "3:1",
+                    "has no speed limit to come to"}),
     [](const testing::TestParamInfo<TBrokenCase>& info) { return std::string(info.param.Name); });
 
 // --- the session on readings made by hand ----------------------------------------------------
@@ -308,6 +333,200 @@ TEST_F(HandReadings, BrakingFromConstantDecelerationGivesTheDistanceWorkedOutByH
     EXPECT_NEAR(*result.Verdicts[2].Value, 0.5, 1e-6);
     EXPECT_TRUE(result.Passed());
     EXPECT_EQ(result.EndRule, "standing for 1 s");
+}
+
+TEST(StandardTestFigures, TheEquivalentResponseTimeIsWorkedOutFromTheStop) {
+    // From 20 m/s at 1 m/s² the braking alone takes 200 m; 240 m leaves 40 m at 20 m/s: 2 s.
+    ASSERT_TRUE(EquivalentResponseTime(20.0, 240.0, 1.0));
+    EXPECT_NEAR(*EquivalentResponseTime(20.0, 240.0, 1.0), 2.0, 1e-12);
+    EXPECT_FALSE(EquivalentResponseTime(0.0, 240.0, 1.0));
+    EXPECT_FALSE(EquivalentResponseTime(20.0, 240.0, 0.0));
+}
+
+TEST(StandardTestFigures, AQuadraticIsFittedExactlyToPointsOnIt) {
+    std::vector<std::pair<double, double>> points;
+    for (int v = 0; v <= 10; ++v)
+        points.emplace_back(v, 3.0 + 0.5 * v + 0.25 * v * v);
+    const std::optional<TQuadraticFit> fit = FitQuadratic(points);
+    ASSERT_TRUE(fit);
+    EXPECT_NEAR(fit->A, 3.0, 1e-9);
+    EXPECT_NEAR(fit->B, 0.5, 1e-9);
+    EXPECT_NEAR(fit->C, 0.25, 1e-9);
+    EXPECT_NEAR(fit->Error, 0.0, 1e-9);
+    // Too few points, or speeds that do not spread: no fit.
+    EXPECT_FALSE(FitQuadratic({{1.0, 1.0}, {2.0, 2.0}}));
+    EXPECT_FALSE(FitQuadratic({{1.0, 1.0}, {1.0, 2.0}, {1.0, 3.0}}));
+}
+
+TEST(StandardTestFigures, OnlyChangesBetweenPullingAndBrakingCount) {
+    EXPECT_EQ(TractionOrBrake(5000.0, 0.0), 1);
+    EXPECT_EQ(TractionOrBrake(500.0, 0.0), 0);
+    EXPECT_EQ(TractionOrBrake(0.0, 5000.0), -1);
+    EXPECT_EQ(TractionOrBrake(2000.0, 5000.0), -1);
+    EXPECT_EQ(TractionBrakeChanges({1, 1, 0, -1, -1, 0, 0, 1, -1}), 3);
+    EXPECT_EQ(TractionBrakeChanges({0, 1, 0, 1, 1, 0}), 0);
+    EXPECT_EQ(TractionBrakeChanges({}), 0);
+}
+
+TEST_F(HandReadings, TheResponseTimeOfABrakeThatActsAfterTwoSeconds) {
+    // 20 m/s held for 2 s, then 1 m/s² with the cylinder full from then on: standing at 22 s
+    // after 40 + 200 m, so te = (240 - 20² / 2) / 20 = 2 s.
+    TScenario scenario;
+    scenario.Actions = {Press("brake", TTrigger::TKind::Time, 0.0)};
+    scenario.End.TimeLimit = 100.0;
+    scenario.End.StandingFor = 1.0;
+    TExpectation e;
+    e.Measure = "response_time_s";
+    e.After = "brake";
+    e.Min = 0.0;
+    scenario.Expectations = {e};
+    TScenarioSession session(scenario);
+    const double dt = TBench::SecondsPerTick();
+    Set(0.0, 0.0, 72.0);
+    session.Begin(Bench);
+    bool ended = false;
+    for (int tick = 1; tick < 5000 && !ended; ++tick) {
+        session.BeforeTick(Bench);
+        const double t = tick * dt;
+        const double tb = std::clamp(t - 2.0, 0.0, 20.0);
+        const double x = 20.0 * std::min(t, 2.0) + 20.0 * tb - tb * tb / 2.0;
+        Set(t, x, std::max(20.0 - tb, 0.0) * 3.6);
+        Bench.Readings.Vehicles[0].BrakePress = tick >= 100 ? 0.38 : 0.0;
+        ended = session.AfterTick(Bench);
+    }
+    ASSERT_TRUE(ended);
+    const TScenarioResult result = session.Result();
+    ASSERT_TRUE(result.Verdicts[0].Value);
+    EXPECT_NEAR(*result.Verdicts[0].Value, 2.0, 1e-6);
+}
+
+TEST_F(HandReadings, TheReleaseTimeIsWhenTheCylinderFallsBelowOnePercent) {
+    // 0.3 MPa until the release at 1 s, then down to 0 over 2.5 s: 0.003 MPa once 2.475 s
+    // have passed, so at the tick of 2.48 s.
+    TScenario scenario;
+    scenario.Actions = {Press("release", TTrigger::TKind::Time, 1.0)};
+    scenario.End.TimeLimit = 5.0;
+    TExpectation e;
+    e.Measure = "release_time_s";
+    e.After = "release";
+    e.Max = 10.0;
+    scenario.Expectations = {e, e};
+    scenario.Expectations[1].Index = 2; // no second vehicle: not measured
+    TScenarioSession session(scenario);
+    const double dt = TBench::SecondsPerTick();
+    Set(0.0, 0.0, 0.0);
+    Bench.Readings.Vehicles[0].BrakePress = 0.3;
+    session.Begin(Bench);
+    for (int tick = 1; tick <= 250; ++tick) {
+        session.BeforeTick(Bench);
+        const double t = tick * dt;
+        Set(t, 0.0, 0.0);
+        Bench.Readings.Vehicles[0].BrakePress = 0.3 * std::clamp(1.0 - (t - 1.0) / 2.5, 0.0, 1.0);
+        session.AfterTick(Bench);
+    }
+    const TScenarioResult result = session.Result();
+    ASSERT_TRUE(result.Verdicts[0].Value);
+    EXPECT_NEAR(*result.Verdicts[0].Value, 2.48, 1e-6);
+    EXPECT_FALSE(result.Verdicts[1].Value);
+}
+
+TEST_F(HandReadings, HuntingAndSandingAreCountedOverTheRun) {
+    // 50 ticks of 10 m, 0.5 km: pulling, coasting, braking, a weak pull that counts as none,
+    // pulling, braking: three changes, six per km; the sander runs for 25 ticks, 0.5 s.
+    TScenario scenario;
+    scenario.End.TimeLimit = 1.0;
+    TExpectation hunting, sanding;
+    hunting.Measure = "hunting_per_km";
+    hunting.Max = 10.0;
+    sanding.Measure = "sanding_s";
+    sanding.Max = 10.0;
+    scenario.Expectations = {hunting, sanding};
+    TScenarioSession session(scenario);
+    const double dt = TBench::SecondsPerTick();
+    Set(0.0, 0.0, 36.0);
+    session.Begin(Bench);
+    for (int tick = 1; tick <= 50; ++tick) {
+        session.BeforeTick(Bench);
+        Set(tick * dt, 10.0 * tick, 36.0);
+        double pull = 0.0, brake = 0.0;
+        if (tick <= 10 || (tick > 30 && tick <= 40))
+            pull = 5000.0;
+        else if (tick > 25 && tick <= 30)
+            pull = 500.0;
+        else if ((tick > 15 && tick <= 25) || tick > 40)
+            brake = 5000.0;
+        Bench.Readings.Vehicles[0].Traction.TractionForce = pull;
+        Bench.Readings.Leading.BrakeForce = brake;
+        Bench.Readings.Leading.SandOn = tick <= 25;
+        session.AfterTick(Bench);
+    }
+    const TScenarioResult result = session.Result();
+    ASSERT_TRUE(result.Verdicts[0].Value && result.Verdicts[1].Value);
+    EXPECT_NEAR(*result.Verdicts[0].Value, 6.0, 1e-9);
+    EXPECT_NEAR(*result.Verdicts[1].Value, 0.5, 1e-9);
+}
+
+TEST_F(HandReadings, AConstantDecelerationFitsAsAConstantResistance) {
+    // From 30 m/s at 0.05 m/s²: 50 N/t at every speed, nothing that grows with it.
+    TScenario scenario;
+    scenario.Actions = {Press("off", TTrigger::TKind::Time, 0.0)};
+    scenario.End.TimeLimit = 700.0;
+    scenario.End.StandingFor = 1.0;
+    for (const char* term : {"A", "B", "C", "error"}) {
+        TExpectation e;
+        e.Measure = "coast_down_fit";
+        e.After = "off";
+        e.Term = term;
+        e.Min = -1.0;
+        scenario.Expectations.push_back(e);
+    }
+    TScenarioSession session(scenario);
+    const double dt = TBench::SecondsPerTick();
+    Set(0.0, 0.0, 108.0);
+    session.Begin(Bench);
+    bool ended = false;
+    for (int tick = 1; tick < 40000 && !ended; ++tick) {
+        session.BeforeTick(Bench);
+        const double t = std::min(tick * dt, 600.0);
+        Set(tick * dt, 30.0 * t - 0.025 * t * t, (30.0 - 0.05 * t) * 3.6);
+        ended = session.AfterTick(Bench);
+    }
+    ASSERT_TRUE(ended);
+    const TScenarioResult result = session.Result();
+    ASSERT_EQ(result.Verdicts.size(), 4u);
+    for (const TVerdict& v : result.Verdicts)
+        ASSERT_TRUE(v.Value) << v.Label;
+    EXPECT_NEAR(*result.Verdicts[0].Value, 50.0, 1e-6);
+    EXPECT_NEAR(*result.Verdicts[1].Value, 0.0, 1e-6);
+    EXPECT_NEAR(*result.Verdicts[2].Value, 0.0, 1e-6);
+    EXPECT_NEAR(*result.Verdicts[3].Value, 0.0, 1e-6);
+}
+
+TEST_F(HandReadings, TheLowestSpeedIsTakenOverTheAnnounceDistanceBeforeTheLimit) {
+    // The limit from 1000 m, announced from 385 m: 20 km/h before that (not counted), then 30
+    // and 45 km/h, 10 km/h within the limit (not counted).
+    TScenario scenario;
+    scenario.Route.SpeedLimits = {{1000.0, 2000.0, 40.0}};
+    scenario.End.TimeLimit = 10.0;
+    TExpectation e;
+    e.Measure = "lowest_speed_kmh";
+    e.Index = 1;
+    e.Min = 0.0;
+    scenario.Expectations = {e};
+    TScenarioSession session(scenario);
+    Set(0.0, 0.0, 60.0);
+    session.Begin(Bench);
+    const double dt = TBench::SecondsPerTick();
+    for (int tick = 1; tick <= 150; ++tick) {
+        session.BeforeTick(Bench);
+        const double x = 10.0 * tick;
+        Set(tick * dt, x, x < 385.0 ? 20.0 : x < 700.0 ? 30.0 : x < 1000.0 ? 45.0 : 10.0);
+        session.AfterTick(Bench);
+    }
+    const TScenarioResult result = session.Result();
+    ASSERT_TRUE(result.Verdicts[0].Value);
+    EXPECT_NEAR(*result.Verdicts[0].Value, 30.0, 1e-12);
+    EXPECT_EQ(result.Verdicts[0].Label, "lowest_speed_kmh (limit 1)");
 }
 
 TEST_F(HandReadings, AFigureOutsideItsBoundsFailsUnlessInformational) {
