@@ -9,9 +9,8 @@
 
 namespace {
 
-// As on the test track: the point a command refers to lies 2 m to the side, a command at a
-// point is stored over 20 m from its announcement, a change on arrival over the first metres.
-constexpr double CommandPointY = 2.0;   // m
+// As on the test track: a command at a point is stored over 20 m from its announcement, a
+// change on arrival over the first metres.
 constexpr double AnnounceWindow = 20.0; // m
 constexpr double LimitWindowBefore = 1.0;
 constexpr double LimitWindowAfter = 5.0;
@@ -103,8 +102,9 @@ TRouteTrack::TRouteTrack(TRoute route) : Route(std::move(route)) {
                                  : Far;
         StopsAgain.push_back({stop - Route.StopAgainDistance, until});
     }
-    std::stable_sort(Windows.begin(), Windows.end(),
-                     [](const TWindow& a, const TWindow& b) { return a.FromX < b.FromX; });
+    std::stable_sort(
+        Windows.begin(), Windows.end(),
+        [](const TCommandWindow& a, const TCommandWindow& b) { return a.FromX < b.FromX; });
 }
 
 double TRouteTrack::LimitAt(double x) const {
@@ -142,12 +142,8 @@ void TRouteTrack::Survey(double x, TTrackGeometry& geometry, TTrackCondition& co
 
 TSpeedCommands TRouteTrack::CommandsFor(const TTrainOnTrack& train) const {
     TSpeedCommands commands;
+    AddWindowCommands(Windows.data(), Windows.size(), train, commands);
     const double x = train.Leading.X;
-    for (const TWindow& window : Windows)
-        if (x > window.FromX && x < window.ToX)
-            commands.Add(
-                {window.VelOrdered, window.VelAtPoint,
-                 window.AtOwnPlace ? train.Leading : TPosition{window.PointX, CommandPointY, 0.0}});
     if (train.LeadingSpeedKmh < StandingSpeedKmh() && train.DriverObeysTrain)
         for (const TStopAgain& again : StopsAgain)
             if (x > again.FromX && x < again.ToX)

@@ -68,12 +68,6 @@ public:
 
 private:
     // A command stored on every tick while the leading vehicle lies in (FromX, ToX).
-    struct TWindow {
-        double FromX, ToX;             // m
-        double VelOrdered, VelAtPoint; // km/h, negative: no limit
-        bool AtOwnPlace;
-        double PointX; // m
-    };
     // Standing in (FromX, ToX) while obeying the train, the stop is ordered again.
     struct TStopAgain {
         double FromX, ToX; // m
@@ -83,6 +77,6 @@ private:
 
     TRoute Route;
     TRouteSection Default;
-    std::vector<TWindow> Windows;
+    std::vector<TCommandWindow> Windows;
     std::vector<TStopAgain> StopsAgain;
 };

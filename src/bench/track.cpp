@@ -1,6 +1,8 @@
 // The bench's built-in test track: its records, its curve profile and its speed commands.
 #include "track.h"
 
+#include <iterator>
+
 namespace {
 
 // The curve profile by the leading vehicle's position: each threshold that X exceeds
@@ -15,14 +17,6 @@ constexpr TCurveStretch CurveProfile[] = {
     {2000.0, 1500.0}, {2200.0, 3000.0}, {2400.0, 0.0},
 };
 
-// A command stored on every tick while the leading vehicle lies in the open interval
-// (FromX, ToX); at its own place when AtOwnPlace, otherwise at the point (PointX, 2, 0).
-struct TCommandWindow {
-    double FromX, ToX;             // m
-    double VelOrdered, VelAtPoint; // km/h, negative: no limit
-    bool AtOwnPlace;
-    double PointX; // m
-};
 constexpr TCommandWindow CommandWindows[] = {
     // 60 km/h from the start, with no limit announced for 500 m; the limit lifted at 500 m.
     {-1.0, 5.0, TTestTrack::StartLimitKmh, -1.0, false, TTestTrack::StartLimitToX},
@@ -33,9 +27,22 @@ constexpr TCommandWindow CommandWindows[] = {
 };
 // Standing beyond this point while still obeying the train, the stop is ordered again.
 constexpr double StopAgainFromX = 3430.0; // m
-constexpr double CommandPointY = 2.0;     // m
 
 } // namespace
+
+void AddWindowCommands(const TCommandWindow* windows, std::size_t count, const TTrainOnTrack& train,
+                       TSpeedCommands& commands) {
+    // The points a command refers to lie 2 m beside the track's axis.
+    constexpr double CommandPointY = 2.0; // m
+    const double x = train.Leading.X;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TCommandWindow& window = windows[i];
+        if (x > window.FromX && x < window.ToX)
+            commands.Add(
+                {window.VelOrdered, window.VelAtPoint,
+                 window.AtOwnPlace ? train.Leading : TPosition{window.PointX, CommandPointY, 0.0}});
+    }
+}
 
 void TTestTrack::Reset(TTrackGeometry& geometry, TTrackCondition& condition,
                        TSupplyLine& supply) const {
@@ -60,12 +67,8 @@ TTrackLayout TTestTrack::Layout() const {
 
 TSpeedCommands TTestTrack::CommandsFor(const TTrainOnTrack& train) const {
     TSpeedCommands commands;
+    AddWindowCommands(CommandWindows, std::size(CommandWindows), train, commands);
     const double x = train.Leading.X;
-    for (const TCommandWindow& window : CommandWindows)
-        if (x > window.FromX && x < window.ToX)
-            commands.Add(
-                {window.VelOrdered, window.VelAtPoint,
-                 window.AtOwnPlace ? train.Leading : TPosition{window.PointX, CommandPointY, 0.0}});
     if (x > StopAgainFromX && train.LeadingSpeedKmh < StandingKmh && train.DriverObeysTrain)
         commands.Add({0.0, 0.0, train.Leading});
     return commands;

@@ -42,12 +42,26 @@ struct TTrackLayout {
     std::vector<double> StopPoints;              // m, in track order
 };
 
+// A speed command a track stores on every tick while the leading vehicle lies in the open
+// interval (FromX, ToX): at the vehicle's own place when AtOwnPlace, otherwise at the point
+// (PointX, 2 m, 0).
+struct TCommandWindow {
+    double FromX, ToX;             // m
+    double VelOrdered, VelAtPoint; // km/h, negative: no limit
+    bool AtOwnPlace;
+    double PointX; // m
+};
+
 // What a track sees of the train after the tick's move when it decides on its commands.
 struct TTrainOnTrack {
     TPosition Leading;             // m, the leading vehicle's place
     double LeadingSpeedKmh = 0.0;  // km/h, absolute, as its force step found it
     bool DriverObeysTrain = false; // the driver's current order is to obey the train
 };
+
+// Adds to commands, in order, the command of every window the leading vehicle lies in.
+void AddWindowCommands(const TCommandWindow* windows, std::size_t count, const TTrainOnTrack& train,
+                       TSpeedCommands& commands);
 
 class TTrack {
 public:
