@@ -55,7 +55,7 @@ struct TRunSettings {
     std::string CsvPath;                    // one row per tick; empty: none
     std::string JsonPath;                   // the summary as JSON; empty: none
     std::string PlotPath;                   // the charts as PNG, SVG or PDF; empty: none
-    std::uint32_t Seed = DefaultRandomSeed; // of the process-wide random generator
+    std::uint32_t Seed = DefaultRandomSeed; // of the run's random generator
     std::string ScenarioPath;               // the scenario to run; empty: the test track
     std::string LocoFile;                   // with a scenario: in place of its leading vehicle
     std::string CoachFile;                  // with a scenario: in place of its hauled vehicles

@@ -6,7 +6,7 @@
 // Every figure comes from the model's own functions (the force step with its traction, the
 // relay automation, the running resistance, the adhesion and the brake force, and the brake
 // step's pressure updates) called on scratch copies of loaded vehicles held at fixed speeds;
-// nothing is re-derived here. The vehicles handed in are never changed, and the process-wide
+// nothing is re-derived here. The vehicles handed in are never changed, and the thread's
 // random generator is left as it was.
 #pragma once
 

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <random>
 
-std::int32_t ConversionError = 0;
-std::int32_t LineCount = 0;
+thread_local std::int32_t ConversionError = 0;
+thread_local std::int32_t LineCount = 0;
 
 bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
     if (delta > 0 && (flags & delta) == 0) {
@@ -52,7 +52,7 @@ struct TRandomState {
 };
 
 TRandomState& RandomState() {
-    static TRandomState state;
+    thread_local TRandomState state;
     return state;
 }
 

@@ -1,5 +1,6 @@
 // Shared helpers of the vehicle model, the loader and the driver: numeric, flag and chance
-// tests, text and number parsing, the process-wide loader status and the random generator.
+// tests, text and number parsing, the loader status and the random generator (one of each per
+// thread, so runs on different threads share nothing).
 #pragma once
 
 #include <array>
@@ -73,8 +74,10 @@ bool OverLimitChance(double test, double threshold, double probability);       /
 bool DriverOverLimitChance(double test, double threshold, double probability); // driver
 
 // ---------------------------------------------------------------------------------------------
-// The process-wide uniform generator. Draws come from std::mt19937 combined into a 53-bit real,
-// so a run with a given seed draws the same numbers on every platform and standard library.
+// The uniform generator, one per thread: a run seeds it when it starts and takes every draw on
+// its own thread, so runs side by side in one process draw what each would draw alone. Draws
+// come from std::mt19937 combined into a 53-bit real, so a run with a given seed draws the same
+// numbers on every platform and standard library.
 
 constexpr std::uint32_t DefaultRandomSeed = 5489; // the engine's own default seed
 
@@ -114,10 +117,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Loader status, shared by the whole process (one user-interface thread).
+// Loader status, one per thread: what the last load on this thread left.
 
-extern std::int32_t ConversionError; // last strict conversion error position or loader status
-extern std::int32_t LineCount;       // lines read by the main loop of the last load
+extern thread_local std::int32_t
+    ConversionError; // last strict conversion error position or loader status
+extern thread_local std::int32_t LineCount; // lines read by the main loop of the last load
 
 // ---------------------------------------------------------------------------------------------
 // Text utilities. Text is a plain byte string; the only word separator inside a line is the

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(NumericHelpers, MaxMinAndSign) {
@@ -82,6 +83,32 @@ TEST(RandomGenerator, SeededSequenceIsReproducibleAndInTheUnitInterval) {
         ASSERT_EQ(RandomDraw(), expected);
     SetRandomSeed(12345);
     EXPECT_NE(RandomDraw(), first[0]);
+}
+
+TEST(RandomGenerator, EachThreadDrawsItsOwnSequence) {
+    // A thread seeds and draws without moving the generator of another: two threads seeded
+    // alike draw alike, interleaved as they may be, and this thread's next draw is untouched.
+    SetRandomSeed(DefaultRandomSeed);
+    RandomDraw();
+    const double mainSecond = RandomDraw();
+    SetRandomSeed(DefaultRandomSeed);
+    RandomDraw();
+    std::vector<double> drawn[2];
+    {
+        std::vector<std::thread> threads;
+        for (std::vector<double>& draws : drawn)
+            threads.emplace_back([&draws] {
+                SetRandomSeed(777);
+                for (int i = 0; i < 2000; ++i)
+                    draws.push_back(RandomDraw());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+    EXPECT_EQ(RandomDraw(), mainSecond);
+    SetRandomSeed(777);
+    EXPECT_EQ(RandomDraw(), drawn[0][0]);
 }
 
 TEST(RandomGenerator, FirstDrawOfTheDefaultSeedIsPlatformIndependent) {
