@@ -246,3 +246,22 @@ nlohmann::ordered_json SummaryJson(const TRunSummary& s, const TRunDescription& 
     json["consist"] = run.TypeNames;
     return json;
 }
+
+std::vector<TRunFigure> RunFigures(const TRunSummary& s) {
+    return {
+        {"simulated_s", s.SimulatedSeconds},
+        {"ticks", static_cast<double>(s.Ticks)},
+        {"distance_m", s.DistanceM},
+        {"top_speed_kmh", s.TopSpeedKmh},
+        {"time_to_60_s", s.TimeTo60Seconds},
+        {"time_to_100_s", s.TimeTo100Seconds},
+        {"stop_position_m", s.StopPositionM},
+        {"distance_to_stop_point_m", s.StopPositionM - s.StopPointX},
+        {"energy_kwh", s.EnergyKWh},
+        {"peak_coupler_force_kn", s.PeakCouplerForceN / 1000.0},
+        {"overload_trips", s.OverloadTrips},
+        {"wheel_slip_s", s.WheelSlipSeconds},
+        {"derailments", s.Derailments},
+        {"coupler_breaks", s.CouplerBreaks},
+    };
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,3 +67,13 @@ std::string UnstableRunMessage(const TBlowUp& blowUp);
 // type, quantity, what and cause, the last null when none is known), ticks, seed, flags,
 // driver ("ai" or "manual"), vehicles (the count) and consist (the type names).
 nlohmann::ordered_json SummaryJson(const TRunSummary& summary, const TRunDescription& run);
+
+// One figure of a run by the name it has in the JSON summary (its unit ends the name); none
+// when the run never showed it (a speed not reached).
+struct TRunFigure {
+    std::string Name;
+    std::optional<double> Value;
+};
+// The summary's figures as numbers, in the order of the JSON summary: what batches aggregate and
+// comparisons set side by side. Flags and texts (standing, stop reason, consist) are left out.
+std::vector<TRunFigure> RunFigures(const TRunSummary& summary);

@@ -241,6 +241,25 @@ TEST(RunReport, JsonHoldsEveryFigureWithNullForSpeedsNotReached) {
     EXPECT_EQ(json["driver"], "ai");
 }
 
+TEST(RunReport, FiguresAreTheJsonSummarysNumbersByTheSameNames) {
+    const TRunSummary summary = ExampleSummary();
+    const nlohmann::ordered_json json = SummaryJson(summary, ExampleRun);
+    const std::vector<TRunFigure> figures = RunFigures(summary);
+    ASSERT_FALSE(figures.empty());
+    for (const TRunFigure& figure : figures) {
+        ASSERT_TRUE(json.contains(figure.Name)) << figure.Name;
+        if (figure.Value)
+            EXPECT_EQ(json[figure.Name].get<double>(), *figure.Value) << figure.Name;
+        else
+            EXPECT_TRUE(json[figure.Name].is_null()) << figure.Name;
+    }
+    // Every number of the summary is among them; texts and flags are not.
+    std::size_t numbers = 0;
+    for (const auto& [key, value] : json.items())
+        numbers += value.is_number() || value.is_null() ? 1 : 0;
+    EXPECT_EQ(figures.size() + 3, numbers); // the seed, the vehicle count and the instability
+}
+
 TEST(RunReport, SummaryTextGivesEachFigureOnItsOwnLine) {
     const std::string text = SummaryText(ExampleSummary(), ExampleRun);
     for (const char* line : {
