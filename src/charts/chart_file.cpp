@@ -103,12 +103,15 @@ bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
 }
 
 bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
-                    const std::string& path, TChartFileFormat format, std::string& error) {
+                    const std::string& path, TChartFileFormat format, std::string& error,
+                    const TChartRecorder* secondRun) {
     return DrawPlotFile(
         path, "the charts file", "the charts",
         [&](const QString& file, QString& reason) {
             TChartPlot plot(layout);
             plot.resize(TChartPlot::FileWidth, TChartPlot::FileHeight);
+            if (secondRun)
+                plot.AddSecondRun(*secondRun);
             plot.TakeSamples(recorder);
             return plot.SaveFile(file, format, TChartPlot::FileWidth, TChartPlot::FileHeight,
                                  reason);

@@ -18,8 +18,10 @@
 bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
                     const std::string& path, std::string& error);
 // The same in the format given, whatever the name: for a file written under a temporary name.
+// With a second run, both are drawn over each other (TChartPlot::AddSecondRun).
 bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
-                    const std::string& path, TChartFileFormat format, std::string& error);
+                    const std::string& path, TChartFileFormat format, std::string& error,
+                    const TChartRecorder* secondRun = nullptr);
 
 // Writes the vehicle's characteristic curves (TCurvePlot, with the reference points) to path in
 // the format given, at TCurvePlot::FileWidth × FileHeight pixels, with a Qt application made

@@ -28,6 +28,9 @@ const QColor Purple(148, 103, 189);
 const QColor Brown(140, 86, 75);
 const QColor Grey(110, 110, 110);
 
+// A second run's lines take their first-run colour darkened by this factor (Qt's percent).
+constexpr int SecondRunDarker = 170;
+
 QPen LinePen(const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
     QPen pen(colour, 1.0, style);
     pen.setCapStyle(Qt::FlatCap);
@@ -47,6 +50,39 @@ QCPRange Padded(double lo, double hi, double minSpan) {
 
 QString Kn(double value) {
     return QString::number(value, 'f', 1) + QStringLiteral(" kN");
+}
+
+// The couplings as the panel numbers them, 1 the first, with their peaks; the largest tension
+// and compression of the run and where they were.
+struct TCouplingPeaks {
+    QVector<double> Keys, Tension, Compression;
+    double TensionKN = 0.0, CompressionKN = 0.0;  // kN, compression as a value <= 0
+    std::size_t TensionAt = 0, CompressionAt = 0; // 0 where there is none
+};
+
+TCouplingPeaks PeaksOf(const TCouplingForces& forces) {
+    TCouplingPeaks peaks;
+    for (std::size_t k = 0; k < forces.NowKN.size(); ++k) {
+        peaks.Keys.append(static_cast<double>(k + 1));
+        peaks.Tension.append(forces.PeakTensionKN[k]);
+        peaks.Compression.append(forces.PeakCompressionKN[k]);
+        if (forces.PeakTensionKN[k] > peaks.TensionKN) {
+            peaks.TensionKN = forces.PeakTensionKN[k];
+            peaks.TensionAt = k + 1;
+        }
+        if (forces.PeakCompressionKN[k] < peaks.CompressionKN) {
+            peaks.CompressionKN = forces.PeakCompressionKN[k];
+            peaks.CompressionAt = k + 1;
+        }
+    }
+    return peaks;
+}
+
+// "peak tension 147.1 kN (1–2)", with the run's name after the kind of peak when given.
+QString PeakName(const QString& kind, const QString& run, double valueKN, std::size_t coupling) {
+    const QString where =
+        coupling == 0 ? QString() : QStringLiteral(" (%1–%2)").arg(coupling).arg(coupling + 1);
+    return kind + run + QStringLiteral(" ") + Kn(valueKN) + where;
 }
 
 } // namespace
@@ -319,6 +355,16 @@ void TChartPlot::ClearSamples() {
         *extent = TExtent{};
     for (const TSpeedLimitStretch& stretch : Layout.SpeedLimits)
         RouteSpeed.Take(stretch.LimitKmh);
+    if (Second) {
+        for (QCPGraph* graph : Second->TimeGraphs)
+            graph->data()->clear();
+        for (TRouteLine& line : Second->RouteLines)
+            line.Curve->data()->clear();
+        Second->PeakTension->data()->clear();
+        Second->PeakCompression->data()->clear();
+        Second->TensionPeak = Second->CompressionPeak = 0.0;
+        Second->Couplings = 0;
+    }
     Taken = 0;
 }
 
@@ -350,59 +396,44 @@ void TChartPlot::TakeRoutePoints(const TChartSeries& series, std::size_t from) {
     const std::size_t size = series.Size();
     for (std::size_t i = from; i < size; ++i)
         RouteX.Take(series.Distance[i]);
-    for (TRouteLine& line : RouteLines) {
-        const std::vector<double>& values = series.*line.Values;
-        QVector<double> t, x, v;
-        for (std::size_t i = from; i < size; ++i) {
-            const double xi = series.Distance[i];
-            const double vi = values[i];
-            RouteSpeed.Take(vi);
-            // A sample close to the last one kept adds nothing to the curve; one that is no
-            // number is always kept, so that the curve shows the gap.
-            if (std::fabs(xi - line.LastX) < RouteStepM &&
-                std::fabs(vi - line.LastValue) < RouteStepKmh)
-                continue;
-            t.append(series.Time[i]);
-            x.append(xi);
-            v.append(vi);
-            line.LastX = xi;
-            line.LastValue = vi;
-        }
-        if (!t.isEmpty())
-            line.Curve->addData(t, x, v, true);
+    for (TRouteLine& line : RouteLines)
+        TakeRoutePoints(line, series, from);
+}
+
+void TChartPlot::TakeRoutePoints(TRouteLine& line, const TChartSeries& series, std::size_t from) {
+    const std::vector<double>& values = series.*line.Values;
+    QVector<double> t, x, v;
+    for (std::size_t i = from; i < series.Size(); ++i) {
+        const double xi = series.Distance[i];
+        const double vi = values[i];
+        RouteSpeed.Take(vi);
+        // A sample close to the last one kept adds nothing to the curve; one that is no number
+        // is always kept, so that the curve shows the gap.
+        if (std::fabs(xi - line.LastX) < RouteStepM &&
+            std::fabs(vi - line.LastValue) < RouteStepKmh)
+            continue;
+        t.append(series.Time[i]);
+        x.append(xi);
+        v.append(vi);
+        line.LastX = xi;
+        line.LastValue = vi;
     }
+    if (!t.isEmpty())
+        line.Curve->addData(t, x, v, true);
 }
 
 void TChartPlot::TakeCouplings(const TCouplingForces& forces) {
     const std::size_t count = forces.NowKN.size();
-    QVector<double> keys, tension, compression;
-    TensionPeak = 0.0;
-    CompressionPeak = 0.0;
-    std::size_t tensionAt = 0, compressionAt = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        keys.append(static_cast<double>(k + 1));
-        tension.append(forces.PeakTensionKN[k]);
-        compression.append(forces.PeakCompressionKN[k]);
-        if (forces.PeakTensionKN[k] > TensionPeak) {
-            TensionPeak = forces.PeakTensionKN[k];
-            tensionAt = k + 1;
-        }
-        if (forces.PeakCompressionKN[k] < CompressionPeak) {
-            CompressionPeak = forces.PeakCompressionKN[k];
-            compressionAt = k + 1;
-        }
-    }
-    CouplingBars->setData(keys, QVector<double>(forces.NowKN.begin(), forces.NowKN.end()), true);
-    PeakTension->setData(keys, tension, true);
-    PeakCompression->setData(keys, compression, true);
-
-    const auto where = [](std::size_t coupling) {
-        return coupling == 0 ? QString()
-                             : QStringLiteral(" (%1–%2)").arg(coupling).arg(coupling + 1);
-    };
-    PeakTension->setName(QStringLiteral("peak tension ") + Kn(TensionPeak) + where(tensionAt));
-    PeakCompression->setName(QStringLiteral("peak compression ") + Kn(CompressionPeak) +
-                             where(compressionAt));
+    const TCouplingPeaks peaks = PeaksOf(forces);
+    TensionPeak = peaks.TensionKN;
+    CompressionPeak = peaks.CompressionKN;
+    TensionAt = peaks.TensionAt;
+    CompressionAt = peaks.CompressionAt;
+    CouplingBars->setData(peaks.Keys, QVector<double>(forces.NowKN.begin(), forces.NowKN.end()),
+                          true);
+    PeakTension->setData(peaks.Keys, peaks.Tension, true);
+    PeakCompression->setData(peaks.Keys, peaks.Compression, true);
+    NamePeaks();
     if (count != Couplings || CouplingTicker->ticks().isEmpty()) {
         CouplingTicker->clear();
         for (std::size_t k = 1; k <= count; ++k)
@@ -410,6 +441,87 @@ void TChartPlot::TakeCouplings(const TCouplingForces& forces) {
                                     QStringLiteral("%1–%2").arg(k).arg(k + 1));
         Couplings = count;
     }
+}
+
+void TChartPlot::NamePeaks() {
+    PeakTension->setName(PeakName(QStringLiteral("peak tension"), RunName, TensionPeak, TensionAt));
+    PeakCompression->setName(
+        PeakName(QStringLiteral("peak compression"), RunName, CompressionPeak, CompressionAt));
+}
+
+void TChartPlot::AddSecondRun(const TChartRecorder& recorder) {
+    if (Second)
+        return;
+    Second.emplace();
+    RunName = QStringLiteral(" A");
+    const QString secondName = QStringLiteral(" B");
+    // The second run's pen: the first run's colour, darker, dashed.
+    const auto secondPen = [](const QPen& first) {
+        return LinePen(first.color().darker(SecondRunDarker), Qt::DashLine);
+    };
+    const TChartSeries& series = recorder.Series();
+    const QVector<double> keys(series.Time.begin(), series.Time.end());
+    for (const double t : keys)
+        Time.Take(t);
+    for (const TTimeLine& line : TimeLines) {
+        QCPGraph* first = line.Graph;
+        auto* graph = addGraph(first->keyAxis(), first->valueAxis());
+        graph->setName(first->name() + secondName);
+        first->setName(first->name() + RunName);
+        graph->setPen(secondPen(first->pen()));
+        graph->setAdaptiveSampling(true);
+        graph->setLineStyle(first->lineStyle());
+        const std::vector<double>& values = series.*line.Values;
+        for (const double value : values)
+            line.Extent->Take(value);
+        graph->setData(keys, QVector<double>(values.begin(), values.end()), true);
+        for (int i = 0; i < ChartPanelCount; ++i)
+            if (Rects[static_cast<std::size_t>(i)] == first->keyAxis()->axisRect())
+                graph->addToLegend(Legends[static_cast<std::size_t>(i)]);
+        Second->TimeGraphs.push_back(graph);
+    }
+    for (const TRouteLine& line : RouteLines) {
+        QCPCurve* first = line.Curve;
+        auto* curve = new QCPCurve(first->keyAxis(), first->valueAxis());
+        curve->setName(first->name() + secondName);
+        first->setName(first->name() + RunName);
+        curve->setPen(secondPen(first->pen()));
+        curve->addToLegend(Legends[static_cast<std::size_t>(Index(TChartPanel::Route))]);
+        Second->RouteLines.push_back({curve, line.Values});
+        TakeRoutePoints(Second->RouteLines.back(), series, 0);
+    }
+    for (std::size_t i = 0; i < series.Size(); ++i)
+        RouteX.Take(series.Distance[i]);
+
+    const TCouplingPeaks peaks = PeaksOf(recorder.Couplings());
+    QCPAxisRect* couplings = Panel(TChartPanel::Couplings);
+    const auto addPeaks = [&](const QCPGraph* first, const QVector<double>& values,
+                              const QString& kind, double valueKN, std::size_t at) {
+        const QColor colour = first->pen().color().darker(SecondRunDarker);
+        auto* graph =
+            addGraph(couplings->axis(QCPAxis::atBottom), couplings->axis(QCPAxis::atLeft));
+        graph->setLineStyle(QCPGraph::lsNone);
+        QCPScatterStyle style = first->scatterStyle();
+        style.setPen(QPen(colour, 1.5));
+        style.setBrush(Qt::NoBrush);
+        graph->setScatterStyle(style);
+        graph->setPen(QPen(colour));
+        graph->setData(peaks.Keys, values, true);
+        graph->setName(PeakName(kind, secondName, valueKN, at));
+        graph->addToLegend(Legends[static_cast<std::size_t>(Index(TChartPanel::Couplings))]);
+        return graph;
+    };
+    Second->PeakTension = addPeaks(PeakTension, peaks.Tension, QStringLiteral("peak tension"),
+                                   peaks.TensionKN, peaks.TensionAt);
+    Second->PeakCompression =
+        addPeaks(PeakCompression, peaks.Compression, QStringLiteral("peak compression"),
+                 peaks.CompressionKN, peaks.CompressionAt);
+    Second->TensionPeak = peaks.TensionKN;
+    Second->CompressionPeak = peaks.CompressionKN;
+    Second->Couplings = static_cast<std::size_t>(peaks.Keys.size());
+    CouplingBars->setName(CouplingBars->name() + RunName);
+    NamePeaks();
+    FitPanels();
 }
 
 void TChartPlot::FitPanels() {
@@ -447,9 +559,13 @@ void TChartPlot::FitPanels() {
     }
     if (!Held[static_cast<std::size_t>(TGroup::Couplings)]) {
         QCPAxisRect* couplings = Panel(TChartPanel::Couplings);
+        const std::size_t count = Second ? std::max(Couplings, Second->Couplings) : Couplings;
+        const double tension = Second ? std::max(TensionPeak, Second->TensionPeak) : TensionPeak;
+        const double compression =
+            Second ? std::min(CompressionPeak, Second->CompressionPeak) : CompressionPeak;
         couplings->axis(QCPAxis::atBottom)
-            ->setRange(0.4, std::max(static_cast<double>(Couplings), 1.0) + 0.6);
-        couplings->axis(QCPAxis::atLeft)->setRange(Padded(CompressionPeak, TensionPeak, 2.0));
+            ->setRange(0.4, std::max(static_cast<double>(count), 1.0) + 0.6);
+        couplings->axis(QCPAxis::atLeft)->setRange(Padded(compression, tension, 2.0));
     }
 }
 

@@ -37,6 +37,13 @@ public:
     // panels afresh.
     void TakeSamples(const TChartRecorder& recorder);
 
+    // Draws a second run over the first for a comparison: its speed and target over the route
+    // and its lines over time, each in a darker shade of its first-run colour and dashed, and
+    // its coupler peaks as open markers. The legends then name the first run's lines "… A" and
+    // the second's "… B"; without a second run the plot is drawn as ever. The second run is
+    // taken whole, once; when the first starts afresh (a cleared recorder) it goes too.
+    void AddSecondRun(const TChartRecorder& recorder);
+
     // Shows the whole run again in every panel after a zoom or a pan; the operator's
     // double-click does the same.
     void FollowRun();
@@ -86,6 +93,15 @@ private:
         double LastX = std::numeric_limits<double>::quiet_NaN();
         double LastValue = std::numeric_limits<double>::quiet_NaN();
     };
+    // The lines of the second run, drawn whole when it is added.
+    struct TSecondRun {
+        std::vector<QCPGraph*> TimeGraphs;
+        std::vector<TRouteLine> RouteLines;
+        QCPGraph* PeakTension = nullptr;
+        QCPGraph* PeakCompression = nullptr;
+        double TensionPeak = 0.0, CompressionPeak = 0.0; // kN, as for the first run
+        std::size_t Couplings = 0;
+    };
     // Which panels move together: the route, the three over time, the couplings.
     enum class TGroup : int { Route, Time, Couplings };
 
@@ -105,7 +121,9 @@ private:
     void LinkTimeAxes();
     void ClearSamples();
     void TakeRoutePoints(const TChartSeries& series, std::size_t from);
+    void TakeRoutePoints(TRouteLine& line, const TChartSeries& series, std::size_t from);
     void TakeCouplings(const TCouplingForces& forces);
+    void NamePeaks();
     void FitPanels();
     int PanelAt(const QPoint& position) const; // the panel there, -1 for none
     void HoldPanelAt(const QPoint& position);
@@ -118,10 +136,13 @@ private:
     QCPBars* CouplingBars = nullptr;
     QCPGraph* PeakTension = nullptr;
     QCPGraph* PeakCompression = nullptr;
+    std::optional<TSecondRun> Second;
     QSharedPointer<QCPAxisTickerText> CouplingTicker;
     std::size_t Couplings = 0;
-    double TensionPeak = 0.0;     // kN, the largest of the run at any coupling
-    double CompressionPeak = 0.0; // kN, as a value <= 0
+    double TensionPeak = 0.0;                     // kN, the largest of the run at any coupling
+    double CompressionPeak = 0.0;                 // kN, as a value <= 0
+    std::size_t TensionAt = 0, CompressionAt = 0; // the couplings of the peaks, 1 the first
+    QString RunName; // " A" once a second run is drawn, after the name of each line of the first
 
     TExtent RouteX, RouteSpeed, Force, Pressure, Current, Steps, Time;
     std::size_t Taken = 0;
