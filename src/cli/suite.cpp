@@ -2,71 +2,52 @@
 #include "suite.h"
 
 #include "run.h"
+#include "scratch_dir.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
 
-namespace {
-
-// A folder of its own under the system's temporary folder, removed with what it holds.
-class TScratchDir {
-public:
-    TScratchDir() {
-        std::error_code error;
-        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && Path.empty(); ++attempt) {
-            const std::filesystem::path candidate =
-                base / ("quorind-suite-" + std::to_string(random()));
-            if (std::filesystem::create_directory(candidate, error))
-                Path = candidate.string();
-        }
+std::optional<std::vector<std::string>> ScenarioFiles(const std::string& folder,
+                                                      std::string& error) {
+    const std::string dir = folder.empty() ? StandardScenarioDir() : folder;
+    std::vector<std::string> paths;
+    std::error_code readError;
+    for (std::filesystem::directory_iterator entry(dir, readError), end; !readError && entry != end;
+         entry.increment(readError))
+        if (entry->path().extension() == ".toml" && entry->is_regular_file())
+            paths.push_back(entry->path().string());
+    if (readError) {
+        error = "cannot read the scenario folder \"" + dir + "\": " + readError.message();
+        return std::nullopt;
     }
-    ~TScratchDir() {
-        std::error_code ignored;
-        if (!Path.empty())
-            std::filesystem::remove_all(Path, ignored);
+    if (paths.empty()) {
+        error = "the folder \"" + dir + "\" holds no scenario (*.toml)";
+        return std::nullopt;
     }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    std::string Path; // empty when none could be made
-};
-
-} // namespace
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
              const volatile std::sig_atomic_t* stopSignal) {
-    const std::string dir = settings.Dir.empty() ? StandardScenarioDir() : settings.Dir;
-    std::vector<std::string> paths;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(dir, error), end; !error && entry != end;
-         entry.increment(error))
-        if (entry->path().extension() == ".toml" && entry->is_regular_file())
-            paths.push_back(entry->path().string());
-    if (error) {
-        err << "quorind-run: cannot read the scenario folder \"" << dir << "\": " << error.message()
-            << '\n';
+    std::string error;
+    const std::optional<std::vector<std::string>> paths = ScenarioFiles(settings.Dir, error);
+    if (!paths) {
+        err << "quorind-run: " << error << '\n';
         return RunFailed;
     }
-    if (paths.empty()) {
-        err << "quorind-run: the folder \"" << dir << "\" holds no scenario (*.toml)\n";
-        return RunFailed;
-    }
-    std::sort(paths.begin(), paths.end());
 
-    TScratchDir scratch;
+    const TScratchDir scratch("quorind-suite-");
     if (scratch.Path.empty()) {
         err << "quorind-run: cannot make a temporary folder for the bench logs of the suite\n";
         return RunFailed;
     }
     std::vector<TScenarioResult> results;
     std::vector<std::string> errors;
-    for (const std::string& path : paths) {
+    for (const std::string& path : *paths) {
         TRunSettings run;
         run.ScenarioPath = path;
         run.LocoFile = settings.LocoFile;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <csignal>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 struct TSuiteSettings {
     std::string Dir;       // the folder; empty: StandardScenarioDir()
@@ -11,6 +13,11 @@ struct TSuiteSettings {
     std::string CoachFile; // in place of every scenario's hauled vehicles
     std::string JsonPath;  // the scorecard as JSON; empty: none
 };
+
+// The scenarios of a folder (empty: StandardScenarioDir()), every "*.toml" in name order; none,
+// with the reason in error, when the folder cannot be read or holds none.
+std::optional<std::vector<std::string>> ScenarioFiles(const std::string& folder,
+                                                      std::string& error);
 
 // Runs every "*.toml" of the folder in name order, each with its bench log in a temporary
 // folder that is removed afterwards, and prints the scorecard on out. Exit status: RunDone when
