@@ -305,7 +305,10 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     const TTrack& track = bench.Track();
     TRunRecorder recorder;
     recorder.Begin(readings, track);
-    TChartRecorder charts(outputs.Plot ? DefaultChartSamples : 0);
+    // The charts are recorded for the plot, or where the caller asked for them.
+    TChartRecorder ownCharts(outputs.Plot && !settings.Charts ? DefaultChartSamples : 0);
+    TChartRecorder& charts = settings.Charts ? *settings.Charts : ownCharts;
+    const bool recordCharts = outputs.Plot || settings.Charts;
     TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
     std::optional<TFailedWrite> failedWrite;
@@ -320,7 +323,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
             break;
         }
         recorder.AfterTick(readings);
-        if (outputs.Plot)
+        if (recordCharts)
             charts.Append(readings);
         if (outputs.Csv)
             csv.WriteRow(readings);
@@ -350,6 +353,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     outcome.Summary.StopReason = *stop;
     outcome.Summary.Instability = bench.BlowUp;
     outcome.SummaryReady = true;
+    outcome.Layout = track.Layout();
     if (session)
         outcome.Scenario = session->Result();
     // Close writes out what the logs still hold, and the CSV's stream follows; a write that

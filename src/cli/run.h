@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class TChartRecorder;
 class TProgressBar;
 
 // Exit statuses of quorind-run.
@@ -59,6 +60,7 @@ struct TRunSettings {
     std::string ScenarioPath;               // the scenario to run; empty: the test track
     std::string LocoFile;                   // with a scenario: in place of its leading vehicle
     std::string CoachFile;                  // with a scenario: in place of its hauled vehicles
+    TChartRecorder* Charts = nullptr;       // when given, the run's charts are recorded here
 };
 
 // Where the driver writes its log on the bench: the leading vehicle's name and ".dat", in the
@@ -75,6 +77,7 @@ struct TRunOutcome {
     bool SummaryReady = false; // the consist ran: Summary holds its figures, also when an
                                // output failed to be written
     std::optional<TScenarioResult> Scenario; // with a scenario: its measures and verdicts
+    TTrackLayout Layout; // the limits and stops of the track run on, for its charts
 };
 
 // Runs the consist of the settings. Nothing is written before the command line is found
