@@ -19,6 +19,15 @@ int main(int argc, char** argv) {
     if (commandLine.CurvesAsked)
         return RunCurves(commandLine.Curves, std::cout, std::cerr);
 
+    if (commandLine.Compare) {
+        CatchStopSignals();
+        try {
+            return RunCompare(commandLine.CompareSettings, std::cout, std::cerr, &StopSignal);
+        } catch (const std::exception& error) {
+            std::cerr << "quorind-run: the comparison broke off: " << error.what() << '\n';
+            return RunFailed;
+        }
+    }
     if (commandLine.Suite) {
         CatchStopSignals();
         try {

@@ -126,6 +126,77 @@ const CLI::Validator ChartFileName(
     },
     "FILE");
 
+// A range of seeds, "A..B" or one seed.
+const CLI::Validator SeedRange(
+    [](std::string& text) {
+        std::string why;
+        return ParseSeedRange(text, why) ? std::string() : why;
+    },
+    "");
+
+// The "compare" subcommand; the run's options (all that the program has so far) are not for it.
+CLI::App* AddCompareCommand(CLI::App& app, TCompareSettings& settings) {
+    const std::vector<CLI::Option*> runOptions = app.get_options();
+    CLI::App* compare = app.add_subcommand(
+        "compare", "Run two versions of a vehicle file as the vehicle under test on the same "
+                   "scenarios and seeds and show what changed: figures, measures, verdicts "
+                   "and the keys whose values differ");
+    compare->add_option("a", settings.FileA, "The version compared against")
+        ->required()
+        ->check(FilePath)
+        ->type_name("A.chk");
+    compare->add_option("b", settings.FileB, "The changed version")
+        ->required()
+        ->check(FilePath)
+        ->type_name("B.chk");
+    auto* scenario = compare
+                         ->add_option("--scenario", settings.ScenarioPath,
+                                      "Run this scenario with A and B as its leading vehicle "
+                                      "(default: the test track)")
+                         ->check(FilePath)
+                         ->type_name("FILE");
+    compare
+        ->add_option("--suite", settings.SuiteDir,
+                     "Run every scenario (*.toml) of the folder with A and B leading")
+        ->check(FilePath)
+        ->excludes(scenario)
+        ->type_name("DIR");
+    compare
+        ->add_option("--coaches", settings.Coaches,
+                     "The hauled vehicles: on the test track these files in order behind A "
+                     "and B (default: five coach_bm238); with --scenario or --suite one file "
+                     "for every hauled vehicle")
+        ->expected(1, -1)
+        ->check(FilePath)
+        ->type_name("FILE");
+    compare
+        ->add_option_function<std::string>(
+            "--seeds",
+            [&settings](const std::string& text) {
+                std::string why;
+                const auto range = ParseSeedRange(text, why);
+                settings.FirstSeed = range->first;
+                settings.LastSeed = range->second;
+            },
+            "Run every seed from A to B, both included (default: " +
+                std::to_string(DefaultRandomSeed) + ")")
+        ->check(SeedRange)
+        ->type_name("A..B");
+    compare
+        ->add_option("--plot", settings.PlotPath,
+                     "The first seed's runs of A and B overlaid: speed over the route, "
+                     "forces, pressures, as PNG, SVG or PDF")
+        ->check(ChartFileName)
+        ->type_name("FILE.png|FILE.svg|FILE.pdf");
+    compare->add_option("--json", settings.JsonPath, "The comparison as JSON")
+        ->check(FilePath)
+        ->type_name("PATH");
+    for (CLI::Option* option : runOptions)
+        if (option->get_name() != "--help")
+            compare->excludes(option);
+    return compare;
+}
+
 void AddOptions(CLI::App& app, TCommandLine& commandLine) {
     TRunSettings& run = commandLine.Run;
     auto* files = app.add_option("files", run.Files,
@@ -242,6 +313,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandL
     app.failure_message(FailureMessage);
     AddOptions(app, commandLine);
     const CLI::App* curves = AddCurvesCommand(app, commandLine.Curves);
+    const CLI::App* compare = AddCompareCommand(app, commandLine.CompareSettings);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -249,5 +321,6 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandL
         return app.exit(error, out, err) == 0 ? RunDone : RunBadOptions;
     }
     commandLine.CurvesAsked = curves->parsed();
+    commandLine.Compare = compare->parsed();
     return std::nullopt;
 }

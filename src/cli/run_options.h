@@ -2,6 +2,7 @@
 // vehicle's characteristic curves.
 #pragma once
 
+#include "compare.h"
 #include "curves.h"
 #include "run.h"
 #include "suite.h"
@@ -20,6 +21,8 @@ struct TCommandLine {
     TCurvesSettings Curves;
     bool Suite = false; // "suite": run a folder of scenarios
     TSuiteSettings SuiteSettings;
+    bool Compare = false; // "compare": two versions of a vehicle file
+    TCompareSettings CompareSettings;
 };
 
 // Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise

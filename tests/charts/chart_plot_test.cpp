@@ -215,6 +215,61 @@ TEST(ChartPlot, ARecorderClearedForANewRunStartsThePanelsAfresh) {
     EXPECT_EQ(GraphNamed(plot, QStringLiteral("traction"))->dataCount(), 10);
 }
 
+// The curve of the plot with the given name; null when there is none.
+const QCPCurve* CurveNamed(TChartPlot& plot, const QString& name) {
+    for (int i = 0; i < plot.plottableCount(); ++i)
+        if (const auto* curve = qobject_cast<const QCPCurve*>(plot.plottable(i)))
+            if (curve->name() == name)
+                return curve;
+    return nullptr;
+}
+
+TEST(ChartPlot, ASecondRunIsDrawnOverTheFirstAndTheLegendsNameBoth) {
+    const TSampleRun run(ShortRunTicks);
+    // The first run is the first half of the sample run, the second the whole of it.
+    TChartRecorder first;
+    for (std::size_t i = 0; i < run.Readings.size() / 2; ++i)
+        first.Append(run.Readings[i]);
+    TChartPlot plot(run.Bench.Track().Layout());
+    plot.AddSecondRun(run.Recorder);
+    plot.TakeSamples(first);
+
+    const TChartSeries& a = first.Series();
+    const TChartSeries& b = run.Recorder.Series();
+    EXPECT_EQ(GraphNamed(plot, QStringLiteral("traction")), nullptr);
+    ExpectGraphHolds(plot, QStringLiteral("traction A"), a.Time, a.TractionKN);
+    ExpectGraphHolds(plot, QStringLiteral("traction B"), b.Time, b.TractionKN);
+    ExpectGraphHolds(plot, QStringLiteral("brake cylinder B"), b.Time, b.CylinderMPa);
+    ExpectGraphHolds(plot, QStringLiteral("motor current B"), b.Time, b.MotorCurrentA);
+    ExpectGraphHolds(plot, QStringLiteral("field shunt (SCP) B"), b.Time, b.SCP);
+    const QPen penA = GraphNamed(plot, QStringLiteral("traction A"))->pen();
+    const QPen penB = GraphNamed(plot, QStringLiteral("traction B"))->pen();
+    EXPECT_EQ(penA.style(), Qt::SolidLine);
+    EXPECT_EQ(penB.style(), Qt::DashLine);
+    EXPECT_NE(penA.color(), penB.color());
+
+    const QCPCurve* speedA = CurveNamed(plot, QStringLiteral("speed A"));
+    const QCPCurve* speedB = CurveNamed(plot, QStringLiteral("speed B"));
+    ASSERT_NE(speedA, nullptr);
+    ASSERT_NE(speedB, nullptr);
+    EXPECT_GT(speedB->dataCount(), speedA->dataCount());
+    EXPECT_NE(CurveNamed(plot, QStringLiteral("driver's target B")), nullptr);
+
+    int peaksA = 0, peaksB = 0;
+    for (int i = 0; i < plot.graphCount(); ++i) {
+        peaksA += plot.graph(i)->name().startsWith(QStringLiteral("peak tension A ")) ? 1 : 0;
+        peaksB += plot.graph(i)->name().startsWith(QStringLiteral("peak tension B ")) ? 1 : 0;
+    }
+    EXPECT_EQ(peaksA, 1);
+    EXPECT_EQ(peaksB, 1);
+
+    // The panels show the longer of the two runs whole.
+    EXPECT_GE(plot.Panel(TChartPanel::Forces)->axis(QCPAxis::atBottom)->range().upper,
+              b.Time.back());
+    EXPECT_GE(plot.Panel(TChartPanel::Route)->axis(QCPAxis::atBottom)->range().upper,
+              b.Distance.back());
+}
+
 // --- files --------------------------------------------------------------------------------------
 
 class ChartFiles : public testing::Test {
