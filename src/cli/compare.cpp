@@ -2,6 +2,7 @@
 #include "compare.h"
 
 #include "chart_file.h"
+#include "chk_path.h"
 #include "run.h"
 #include "run_outputs.h"
 #include "scenario.h"
@@ -478,11 +479,25 @@ int RunCompare(const TCompareSettings& settings, std::ostream& out, std::ostream
     comparison.FirstSeed = settings.FirstSeed;
     comparison.LastSeed = settings.LastSeed;
     {
+        // The keys are those of the files the loader reads: the path's folder with the type
+        // name, the file name up to its first ".chk". The runner's --check says so too.
+        const auto fileRead = [&](const std::string& path) {
+            const TChkPath parts = SplitChkPath(path);
+            const std::string read = parts.Directory + parts.TypeName + ".chk";
+            if (read != path)
+                err << "quorind-run: warning: " << path << ": the file read is \"" << read
+                    << "\": the type name is the file name up to its first \".chk\"\n";
+            return read;
+        };
+        const std::string readA = fileRead(settings.FileA);
+        const std::string readB = fileRead(settings.FileB);
+        if (SameFile(readA, readB))
+            err << "quorind-run: warning: A and B are one file, \"" << readA << "\"\n";
         std::string error;
-        const auto a = ReadChkEntries(settings.FileA, error);
+        const auto a = ReadChkEntries(readA, error);
         if (!a)
             return fail(RunFailed, error);
-        const auto b = ReadChkEntries(settings.FileB, error);
+        const auto b = ReadChkEntries(readB, error);
         if (!b)
             return fail(RunFailed, error);
         comparison.Keys = DiffChkEntries(*a, *b);

@@ -420,6 +420,18 @@ TEST_F(CompareRun, AFileThatDoesNotLoadFailsTheComparisonAsTheRunnerSaysIt) {
     EXPECT_NE(missing.Err.find("missing.chk\": no such file"), std::string::npos) << missing.Err;
 }
 
+TEST_F(CompareRun, SaysWhenTheFileReadIsAnotherThanThePathNames) {
+    // The loader reads the type name's file, e499.chk, and not the backup the path names.
+    const std::string backup =
+        Dir.Write("e499.chk.bak", Replaced(LocomotiveText, "MaxBP=0.38", "MaxBP=0.5"));
+    const TProcessResult result = Compare(backup);
+    ASSERT_EQ(result.ExitStatus, RunDone) << result.Err;
+    EXPECT_NE(result.Err.find("e499.chk.bak: the file read is \"" + A + "\""), std::string::npos)
+        << result.Err;
+    EXPECT_NE(result.Err.find("warning: A and B are one file"), std::string::npos) << result.Err;
+    EXPECT_TRUE(Json()["keys"].empty());
+}
+
 TEST_F(CompareRun, BadOptionsAreRefusedBeforeAnyRun) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--seeds", "3..1"}, "the first seed 3 is above the last, 1"},
