@@ -39,8 +39,8 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-std::string OrDash(const std::optional<double>& value, const char* format = "%.3f") {
-    return value ? Format(format, *value) : std::string("-");
+std::string OrDash(const std::optional<double>& value) {
+    return value ? Format("%.3f", *value) : std::string("-");
 }
 
 std::string SeedsText(std::uint32_t first, std::uint32_t last) {
@@ -239,16 +239,15 @@ std::string ComparisonText(const TComparison& c) {
     const bool severalSeeds = c.FirstSeed != c.LastSeed;
     for (const TFigureComparison& f : c.Figures) {
         const auto mean = [](const TSeedSpread& s) {
-            return s.Shown > 0 ? std::optional<double>(s.Mean) : std::nullopt;
+            return s.Shown > 0 ? Format("%.3f", s.Mean) : std::string("-");
         };
-        const std::optional<double> spread =
-            severalSeeds ? std::optional<double>(std::max(f.A.Deviation, f.B.Deviation))
-                         : std::nullopt;
-        const std::optional<double> percent =
-            f.Relative ? std::optional<double>(*f.Relative * 100.0) : std::nullopt;
+        const std::string spread = severalSeeds
+                                       ? Format("%.3f", std::max(f.A.Deviation, f.B.Deviation))
+                                       : std::string("-");
+        const std::string relative =
+            f.Relative ? Format("%+.2f %%", *f.Relative * 100.0) : std::string("-");
         text += Row(FigureColumns, {f.Scenario.empty() ? "test track" : f.Scenario, f.Name,
-                                    OrDash(mean(f.A)), OrDash(mean(f.B)), OrDash(f.Difference),
-                                    percent ? Format("%+.2f %%", *percent) : "-", OrDash(spread),
+                                    mean(f.A), mean(f.B), OrDash(f.Difference), relative, spread,
                                     f.Change == TChange::Changed ? "*" : "", f.Unit});
     }
 
