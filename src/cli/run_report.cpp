@@ -89,10 +89,21 @@ std::string TimeToText(const std::optional<double>& seconds) {
     return seconds ? Fixed(*seconds, 2) + " s" : "not reached";
 }
 
-std::string StopPointText(double x, double stopPointX) {
+// m, from the stop point to where the leading vehicle ended (positive beyond it); none on a
+// route that asks for no stop.
+std::optional<double> StopPointDistance(const TRunSummary& s) {
+    if (!std::isfinite(s.StopPointX))
+        return std::nullopt;
+    return s.StopPositionM - s.StopPointX;
+}
+
+std::string StopPointText(const TRunSummary& s) {
+    const std::optional<double> distance = StopPointDistance(s);
+    if (!distance)
+        return "no stop point on the route";
     std::string point;
-    AppendNumber(point, stopPointX);
-    const double beyond = x - stopPointX;
+    AppendNumber(point, s.StopPointX);
+    const double beyond = *distance;
     if (beyond >= 0.0)
         return Fixed(beyond, 2) + " m beyond the stop point at " + point + " m";
     return Fixed(-beyond, 2) + " m short of the stop point at " + point + " m";
@@ -186,8 +197,7 @@ std::string SummaryText(const TRunSummary& s, const TRunDescription& run) {
     line("time to 60 km/h", TimeToText(s.TimeTo60Seconds));
     line("time to 100 km/h", TimeToText(s.TimeTo100Seconds));
     line("stopped at", std::isfinite(s.StopPositionM)
-                           ? Figure(s.StopPositionM, 2, "m") + ", " +
-                                 StopPointText(s.StopPositionM, s.StopPointX) +
+                           ? Figure(s.StopPositionM, 2, "m") + ", " + StopPointText(s) +
                                  (s.Standing ? ", standing" : ", still moving")
                            : Fixed(s.StopPositionM, 2));
     line("energy drawn", Figure(s.EnergyKWh, 2, "kWh"));
@@ -219,7 +229,7 @@ nlohmann::ordered_json SummaryJson(const TRunSummary& s, const TRunDescription& 
     json["time_to_60_s"] = optional(s.TimeTo60Seconds);
     json["time_to_100_s"] = optional(s.TimeTo100Seconds);
     json["stop_position_m"] = s.StopPositionM;
-    json["distance_to_stop_point_m"] = s.StopPositionM - s.StopPointX;
+    json["distance_to_stop_point_m"] = optional(StopPointDistance(s));
     json["standing"] = s.Standing;
     json["energy_kwh"] = s.EnergyKWh;
     json["peak_coupler_force_kn"] = s.PeakCouplerForceN / 1000.0;
@@ -256,7 +266,7 @@ std::vector<TRunFigure> RunFigures(const TRunSummary& s) {
         {"time_to_60_s", s.TimeTo60Seconds},
         {"time_to_100_s", s.TimeTo100Seconds},
         {"stop_position_m", s.StopPositionM},
-        {"distance_to_stop_point_m", s.StopPositionM - s.StopPointX},
+        {"distance_to_stop_point_m", StopPointDistance(s)},
         {"energy_kwh", s.EnergyKWh},
         {"peak_coupler_force_kn", s.PeakCouplerForceN / 1000.0},
         {"overload_trips", s.OverloadTrips},
