@@ -306,7 +306,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     TRunRecorder recorder;
     recorder.Begin(readings, track);
     TChartRecorder charts(outputs.Plot ? DefaultChartSamples : 0);
-    TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
+    TStopRules stopRules(TBench::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
     std::optional<TFailedWrite> failedWrite;
     while (!stop) {

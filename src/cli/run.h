@@ -40,10 +40,6 @@ extern volatile std::sig_atomic_t StopSignal;
 // after every tick. Blocking calls that the signal interrupts fail and end the run.
 void CatchStopSignals();
 
-// The longest run the time limit allows, s of simulated time: 20 million ticks, whose bench log
-// takes 2.46 GB.
-constexpr int LongestRunSeconds = 400000;
-
 // What one run is asked to do.
 struct TRunSettings {
     std::vector<std::string> Files;         // one per vehicle, leading first; none: the sample

@@ -34,7 +34,7 @@ TEST(StopRules, TheTimeLimitCountsWholeTicksOfTwentyMilliseconds) {
     };
     for (const Case c : {Case{900.0, 45000}, Case{1.0, 50}, Case{0.02, 1}, Case{0.05, 3},
                          Case{0.001, 1}, Case{10000000.0, 500000000}}) {
-        EXPECT_EQ(TStopRules::TicksFor(c.Seconds), c.Ticks) << c.Seconds << " s";
+        EXPECT_EQ(TBench::TicksFor(c.Seconds), c.Ticks) << c.Seconds << " s";
     }
 }
 

@@ -2,7 +2,6 @@
 #include "scenario_run.h"
 
 #include "route_track.h"
-#include "run_figures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +129,7 @@ bool TScenarioResult::Passed() const {
 TScenarioSession::TScenarioSession(const TScenario& scenario)
     : Scenario(scenario), Fired(scenario.Actions.size(), false),
       Armed(scenario.Actions.size(), false), FiredAt(scenario.Actions.size()),
-      TickLimit(TStopRules::TicksFor(scenario.End.TimeLimit)) {}
+      TickLimit(TBench::TicksFor(scenario.End.TimeLimit)) {}
 
 void TScenarioSession::LayTrack(TBench& bench) const {
     bench.UseTrack(std::make_unique<TRouteTrack>(Scenario.Route));

@@ -2,8 +2,6 @@
 // what it may hold, so that a mistake is named where it was made.
 #include "scenario.h"
 
-#include "run.h"
-
 #include <toml++/toml.h>
 
 #include <algorithm>
