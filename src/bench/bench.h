@@ -133,6 +133,9 @@ public:
     static bool ParseCouplingFlags(const std::string& text, std::uint8_t& flags);
     // The message for an edit-box text that is no integer.
     static std::string NotAnIntegerMessage(const std::string& text);
+    // A Load of path that did not load, in the validator's form: "path: line n: status c:
+    // meaning", or the loader's own message for a table entry that is not a number.
+    static std::string DescribeLoadFailure(const std::string& path, const TLoadReport& report);
 
     // The operator's controls act on the leading vehicle; a refused control changes nothing.
     void Operate(TOperatorControl control);

@@ -83,17 +83,12 @@ struct TRunOutcome {
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
                         const volatile std::sig_atomic_t* stopSignal = nullptr);
 
-// The leading vehicle and the coaches of the sample consist, in consist order.
-constexpr const char* SampleLocomotiveFile = "e499.chk";
-constexpr const char* SampleCoachFile = "coach_bm238.chk";
+// The sample consist: SampleLocomotiveFile and this many SampleCoachFile behind it.
 constexpr int SampleCoachCount = 5;
 
-// The sample consist's files: in the source tree the program was built from, otherwise in
-// data/vehicles/ under the current directory (a run from the repository root). Empty when
-// neither holds them.
+// The sample consist's files, in consist order, in SampleVehicleFolder(); empty when there is
+// none.
 std::vector<std::string> SampleConsistFiles();
-// The folder of the sample vehicles, as SampleConsistFiles finds it; empty when none.
-std::string SampleVehicleFolder();
 // The folder of the standard scenarios: in the source tree, otherwise data/scenarios/.
 std::string StandardScenarioDir();
 

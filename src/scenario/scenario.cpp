@@ -681,3 +681,29 @@ bool LoadScenario(const std::string& path, const std::string& vehicleDir, TScena
     text << file.rdbuf();
     return ParseScenario(text.str(), path, vehicleDir, scenario, error);
 }
+
+std::string SampleVehicleFolder() {
+    const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
+    for (const std::string& dir : candidates) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(dir + SampleLocomotiveFile, ignored) &&
+            std::filesystem::is_regular_file(dir + SampleCoachFile, ignored))
+            return dir;
+    }
+    return {};
+}
+
+void ReplaceScenarioVehicles(const std::vector<std::string>& files, const std::string& flagsText,
+                             const std::string& locoFile, const std::string& coachFile,
+                             TScenario& scenario) {
+    if (!files.empty()) {
+        scenario.Vehicles.clear();
+        for (const std::string& file : files)
+            scenario.Vehicles.push_back({file, flagsText});
+    }
+    if (!locoFile.empty())
+        scenario.Vehicles.front().File = locoFile;
+    if (!coachFile.empty())
+        for (std::size_t i = 1; i < scenario.Vehicles.size(); ++i)
+            scenario.Vehicles[i].File = coachFile;
+}
