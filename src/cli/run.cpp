@@ -65,11 +65,17 @@ void TProgressBar::Show(double simTime, double timeLimit, double leadingX, doubl
     const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
     const double share = std::min(std::max(simTime / timeLimit, way), 1.0);
     const int filled = static_cast<int>(share * ProgressBarWidth);
-    char line[160];
-    std::snprintf(line, sizeof line, "\r[%s%s] %3d%%  %8.2f s  %8.1f m  %6.1f km/h",
-                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                  std::string(static_cast<std::size_t>(ProgressBarWidth - filled), '.').c_str(),
-                  static_cast<int>(share * 100.0), simTime, leadingX, speedKmh);
+    const std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                            std::string(static_cast<std::size_t>(ProgressBarWidth - filled), '.') +
+                            "]";
+    char line[200];
+    // A task takes the place of the figures, so that the line stays within 80 columns.
+    if (Task.empty())
+        std::snprintf(line, sizeof line, "\r%s %3d%%  %8.2f s  %8.1f m  %6.1f km/h", bar.c_str(),
+                      static_cast<int>(share * 100.0), simTime, leadingX, speedKmh);
+    else
+        std::snprintf(line, sizeof line, "\r%-40.40s %s %3d %%", Task.c_str(), bar.c_str(),
+                      static_cast<int>(share * 100.0));
     Out << line << std::flush;
     Drawn = true;
 }
@@ -307,8 +313,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
             break;
         }
         if (progress)
-            progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
-                           track.StopPointX(), readings.Front().SpeedKmh);
+            progress->Show(readings.SimTime,
+                           scenario ? scenario->End.TimeLimit : settings.SecondsLimit,
+                           readings.Front().X, track.StopPointX(), readings.Front().SpeedKmh);
         if (!session)
             stop = stopRules.AfterTick(readings);
         else if (session->AfterTick(bench))

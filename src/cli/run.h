@@ -97,6 +97,9 @@ class TProgressBar {
 public:
     explicit TProgressBar(std::ostream& out) : Out(out) {}
 
+    // Names the run that follows at the head of the line, in place of its time, place and
+    // speed: a suite's "scenario 4/13 braking_level". Empty: the run's own figures.
+    void SetTask(std::string task) { Task = std::move(task); }
     // The run's share done is the larger of the time used and the way to the stop point.
     void Show(double simTime, double timeLimit, double leadingX, double stopPointX,
               double speedKmh);
@@ -105,6 +108,7 @@ public:
 
 private:
     std::ostream& Out;
+    std::string Task;
     double LastShown = -1.0; // s of wall time since the first call, -1 before it
     double WallStart = 0.0;  // s, steady clock at the first call
     bool Drawn = false;

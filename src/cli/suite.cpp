@@ -40,7 +40,7 @@ public:
 } // namespace
 
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal) {
+             const volatile std::sig_atomic_t* stopSignal, TProgressBar* progress) {
     const std::string dir = settings.Dir.empty() ? StandardScenarioDir() : settings.Dir;
     std::vector<std::string> paths;
     std::error_code error;
@@ -66,13 +66,18 @@ int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& er
     }
     std::vector<TScenarioResult> results;
     std::vector<std::string> errors;
-    for (const std::string& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (progress)
+            progress->SetTask("scenario " + std::to_string(i + 1) + "/" +
+                              std::to_string(paths.size()) + " " +
+                              std::filesystem::path(path).stem().string());
         TRunSettings run;
         run.ScenarioPath = path;
         run.LocoFile = settings.LocoFile;
         run.CoachFile = settings.CoachFile;
         run.LogPath = (std::filesystem::path(scratch.Path) / "log.dat").string();
-        const TRunOutcome outcome = RunHeadless(run, nullptr, stopSignal);
+        const TRunOutcome outcome = RunHeadless(run, progress, stopSignal);
         if (stopSignal && *stopSignal != 0) {
             err << "quorind-run: " << outcome.Error << '\n';
             return outcome.ExitStatus;
