@@ -649,12 +649,12 @@ std::string ScorecardText(const std::vector<TScenarioResult>& results,
     std::string text;
     int passed = 0, failed = 0, info = 0;
     char row[256];
-    std::snprintf(row, sizeof row, "%-28s %-40s %12s  %-18s %s\n", "scenario", "expectation",
+    std::snprintf(row, sizeof row, "%-28s %-50s %12s  %-18s %s\n", "scenario", "expectation",
                   "measured", "bounds", "verdict");
     text += row;
     for (const TScenarioResult& result : results)
         for (const TVerdict& v : result.Verdicts) {
-            std::snprintf(row, sizeof row, "%-28s %-40s %12s  %-18s %s\n", v.Scenario.c_str(),
+            std::snprintf(row, sizeof row, "%-28s %-50s %12s  %-18s %s\n", v.Scenario.c_str(),
                           v.Label.c_str(), v.Value ? Format("%.3f", *v.Value).c_str() : "-",
                           Bounds(v).c_str(), Verdict(v).c_str());
             text += row;
