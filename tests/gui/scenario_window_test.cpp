@@ -17,9 +17,9 @@
 namespace {
 
 // The sample locomotive and two coaches on 5 per mille (from behind the train on), with a stop at
-// 1500 m; "AI" is pressed at 1 s and the run ends at 3 s. The vehicles are found among the sample
-// vehicles.
-std::string ShortScenario() {
+// 1500 m; "AI" is pressed at 1 s and the run ends at the time limit, s (3 unless given). The
+// vehicles are found among the sample vehicles.
+std::string ShortScenario(const std::string& timeLimit = "3.0") {
     return "name = \"short_climb\"\n"
            "[consist]\n"
            "leading = \"e499.chk\"\n"
@@ -34,7 +34,9 @@ std::string ShortScenario() {
            "[driving]\n"
            "ai = 1.0\n"
            "[end]\n"
-           "time_limit = 3.0\n"
+           "time_limit = " +
+           timeLimit +
+           "\n"
            "[[expect]]\n"
            "measure = \"simulated_s\"\n"
            "min = 3.0\n";
@@ -63,6 +65,7 @@ class ScenarioWindowTest : public QObject {
 private slots:
     void theWindowNamesTheScenarioAndLaysItsConsistAndRoute();
     void theDrivingActsOnTheWindowsTicksUntilAnEndRuleStopsTheTimer();
+    void theWindowRunsWhatABenchWithoutItRuns();
     void scenarioThatCannotRunLeavesAnEmptyBenchAndSaysWhy_data();
     void scenarioThatCannotRunLeavesAnEmptyBenchAndSaysWhy();
     void commandLineTakesTheScenarioAndItsReplacementsByTheirBytes();
@@ -129,6 +132,61 @@ void ScenarioWindowTest::theDrivingActsOnTheWindowsTicksUntilAnEndRuleStopsTheTi
     // Ticks that might still come change nothing of the result.
     form.Timer1Timer();
     QCOMPARE(form.ScenarioResult()->EndRule, std::string("time limit of 3 s"));
+}
+
+void ScenarioWindowTest::theWindowRunsWhatABenchWithoutItRuns() {
+    const TInDirectory here(WorkDir.Dir());
+    // Twenty seconds with the driver, the sander switched on at 10 km/h and the train brake
+    // applied at 15 s.
+    const std::string path = WorkDir.Write(
+        "climb.toml", ShortScenario("20.0") + "[[driving.action]]\ncontrol = \"Sand\"\n"
+                                              "speed_above = 10.0\n"
+                                              "[[driving.action]]\nname = \"brake\"\n"
+                                              "control = \"B+\"\ntimes = 3\nat_time = 15.0\n");
+    TBenchProgram program(ScenarioOptions(path));
+    QVERIFY2(program.ScenarioError.empty(), program.ScenarioError.c_str());
+    TForm1& form = program.Form1;
+    form.ShowMessage = [](const QString&) {};
+    QTest::mouseClick(form.BStart, Qt::LeftButton);
+    form.Timer1->stop();
+    int ticks = 0;
+    while (!form.ScenarioResult() && ticks < 5000) {
+        form.Timer1Timer();
+        ++ticks;
+    }
+    QVERIFY(form.ScenarioResult());
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+    // The same scenario on a bench without the window, driven as quorind-run drives it.
+    TScenario scenario;
+    std::string error;
+    QVERIFY(LoadScenario(path, SampleVehicleDir(), scenario, error));
+    const TTempDir benchDir;
+    SetRandomSeed(DefaultRandomSeed);
+    TBench bench;
+    TScenarioSession session(scenario);
+    session.LayTrack(bench);
+    bench.FormCreate(benchDir.Dir() + "log.dat");
+    for (const TScenarioVehicle& vehicle : scenario.Vehicles)
+        QVERIFY(bench.Load(vehicle.File, vehicle.FlagsText).Result == TLoadResult::Loaded);
+    QVERIFY(bench.Start());
+    session.Begin(bench);
+    int benchTicks = 0;
+    bool ended = false;
+    while (!ended) {
+        session.BeforeTick(bench);
+        bench.Tick(false);
+        ended = session.AfterTick(bench);
+        ++benchTicks;
+    }
+    bench.Close();
+    QCOMPARE(ticks, benchTicks);
+    const TScenarioResult result = session.Result();
+    QCOMPARE(form.ScenarioResult()->Measures, result.Measures);
+    QCOMPARE(form.ScenarioResult()->NotMeasured, result.NotMeasured);
+    const std::string windowLog = FileBytes(WorkDir.Dir() + "log.dat");
+    QCOMPARE(windowLog.size(), std::size_t(ticks) * TBench::LogLineBytes);
+    QVERIFY2(windowLog == FileBytes(benchDir.Dir() + "log.dat"), "the logs differ");
 }
 
 void ScenarioWindowTest::scenarioThatCannotRunLeavesAnEmptyBenchAndSaysWhy_data() {
