@@ -14,6 +14,7 @@
 #include "track.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -69,6 +70,10 @@ struct TLoadReport {
     std::string TypeName; // for Loaded, the type of the vehicle that joined
     TVehicleLoad Load;    // what the loader reported, when it ran
 };
+
+// The longest run a time limit may ask for, s of simulated time: 20 million ticks, whose bench
+// log takes 2.46 GB.
+constexpr int LongestRunSeconds = 400000;
 
 class TBench {
 public:
@@ -128,6 +133,9 @@ public:
     static bool ParseCouplingFlags(const std::string& text, std::uint8_t& flags);
     // The message for an edit-box text that is no integer.
     static std::string NotAnIntegerMessage(const std::string& text);
+    // A Load of path that did not load, in the validator's form: "path: line n: status c:
+    // meaning", or the loader's own message for a table entry that is not a number.
+    static std::string DescribeLoadFailure(const std::string& path, const TLoadReport& report);
 
     // The operator's controls act on the leading vehicle; a refused control changes nothing.
     void Operate(TOperatorControl control);
@@ -151,6 +159,12 @@ public:
 
     static constexpr int TimerIntervalMs = 20; // the timer's period, and so the time step
     static double SecondsPerTick() { return TimerIntervalMs / 1000.0; }
+    // The ticks that a limit of the given simulated seconds allows: the first tick count whose
+    // time reaches the limit. A hair below the exact quotient, so that 900 s gives 45000 ticks
+    // and not 45001 when the division rounds up.
+    static std::int64_t TicksFor(double seconds) {
+        return static_cast<std::int64_t>(std::ceil(seconds / SecondsPerTick() - 1e-9));
+    }
 
     // --- settings (the front end's; kept by FormCreate) -----------------------------------
     bool DriverLogEnabled = false; // the driver keeps its log, "<vehicle name>.dat"

@@ -29,6 +29,13 @@ std::string TBench::NotAnIntegerMessage(const std::string& text) {
     return "'" + text + "' is not a valid integer value";
 }
 
+std::string TBench::DescribeLoadFailure(const std::string& path, const TLoadReport& report) {
+    if (report.Result == TLoadResult::InputError)
+        return report.Message;
+    return path + ": line " + std::to_string(report.Load.LinesRead) + ": status " +
+           std::to_string(report.Load.Status) + ": " + report.Message;
+}
+
 TVehicleFileCheck TBench::CheckVehicleFile(const std::string& path) {
     return ::CheckVehicleFile(path, SecondsPerTick());
 }

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     if (commandLine.CurvesAsked)
         return RunCurves(commandLine.Curves, std::cout, std::cerr);
 
+    // The progress line is for a person watching; a log or a pipe gets none.
+    TProgressBar progressBar(std::cerr);
+    TProgressBar* const progress = isatty(STDERR_FILENO) == 1 ? &progressBar : nullptr;
     if (commandLine.Compare) {
         CatchStopSignals();
         try {
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
     if (commandLine.Suite) {
         CatchStopSignals();
         try {
-            return RunSuite(commandLine.SuiteSettings, std::cout, std::cerr, &StopSignal);
+            return RunSuite(commandLine.SuiteSettings, std::cout, std::cerr, &StopSignal, progress);
         } catch (const std::exception& error) {
             std::cerr << "quorind-run: the suite broke off: " << error.what() << '\n';
             return RunFailed;
@@ -39,14 +42,11 @@ int main(int argc, char** argv) {
     }
 
     const TRunSettings& settings = commandLine.Run;
-    // The progress line is for a person watching; a log or a pipe gets none.
-    TProgressBar progressBar(std::cerr);
-    const bool onTerminal = isatty(STDERR_FILENO) == 1;
     // SIGINT and SIGTERM stop the run after the tick at hand; it then removes what it wrote.
     CatchStopSignals();
     TRunOutcome outcome;
     try {
-        outcome = RunHeadless(settings, onTerminal ? &progressBar : nullptr, &StopSignal);
+        outcome = RunHeadless(settings, progress, &StopSignal);
     } catch (const std::exception& error) {
         // Caught, so that the outputs' temporary files are removed on the way out.
         std::cerr << "quorind-run: the run broke off: " << error.what() << '\n';

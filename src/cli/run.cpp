@@ -25,12 +25,6 @@ double WallSeconds() {
         .count();
 }
 
-bool HoldsSampleConsist(const std::string& dir) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(dir + SampleLocomotiveFile, ignored) &&
-           std::filesystem::is_regular_file(dir + SampleCoachFile, ignored);
-}
-
 TRunOutcome Failure(int status, const std::string& error) {
     TRunOutcome outcome;
     outcome.ExitStatus = status;
@@ -38,24 +32,7 @@ TRunOutcome Failure(int status, const std::string& error) {
     return outcome;
 }
 
-// One failed Load, in the validator's form: the file, the lines read, the loader's status and
-// what it means.
-std::string LoadFailure(const std::string& path, const TLoadReport& report) {
-    if (report.Result == TLoadResult::InputError)
-        return report.Message;
-    return path + ": line " + std::to_string(report.Load.LinesRead) + ": status " +
-           std::to_string(report.Load.Status) + ": " + report.Message;
-}
-
 } // namespace
-
-std::string SampleVehicleFolder() {
-    const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
-    for (const std::string& dir : candidates)
-        if (HoldsSampleConsist(dir))
-            return dir;
-    return {};
-}
 
 std::string StandardScenarioDir() {
     std::error_code ignored;
@@ -65,15 +42,12 @@ std::string StandardScenarioDir() {
 }
 
 std::vector<std::string> SampleConsistFiles() {
-    const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
-    for (const std::string& dir : candidates) {
-        if (!HoldsSampleConsist(dir))
-            continue;
-        std::vector<std::string> files = {dir + SampleLocomotiveFile};
-        files.insert(files.end(), SampleCoachCount, dir + SampleCoachFile);
-        return files;
-    }
-    return {};
+    const std::string dir = SampleVehicleFolder();
+    if (dir.empty())
+        return {};
+    std::vector<std::string> files = {dir + SampleLocomotiveFile};
+    files.insert(files.end(), SampleCoachCount, dir + SampleCoachFile);
+    return files;
 }
 
 void TProgressBar::Show(double simTime, double timeLimit, double leadingX, double stopPointX,
@@ -91,11 +65,17 @@ void TProgressBar::Show(double simTime, double timeLimit, double leadingX, doubl
     const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
     const double share = std::min(std::max(simTime / timeLimit, way), 1.0);
     const int filled = static_cast<int>(share * ProgressBarWidth);
-    char line[160];
-    std::snprintf(line, sizeof line, "\r[%s%s] %3d%%  %8.2f s  %8.1f m  %6.1f km/h",
-                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                  std::string(static_cast<std::size_t>(ProgressBarWidth - filled), '.').c_str(),
-                  static_cast<int>(share * 100.0), simTime, leadingX, speedKmh);
+    const std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                            std::string(static_cast<std::size_t>(ProgressBarWidth - filled), '.') +
+                            "]";
+    char line[200];
+    // A task takes the place of the figures, so that the line stays within 80 columns.
+    if (Task.empty())
+        std::snprintf(line, sizeof line, "\r%s %3d%%  %8.2f s  %8.1f m  %6.1f km/h", bar.c_str(),
+                      static_cast<int>(share * 100.0), simTime, leadingX, speedKmh);
+    else
+        std::snprintf(line, sizeof line, "\r%-40.40s %s %3d %%", Task.c_str(), bar.c_str(),
+                      static_cast<int>(share * 100.0));
     Out << line << std::flush;
     Drawn = true;
 }
@@ -275,7 +255,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
         if (report.Result == TLoadResult::NotAnInteger)
             return Failure(RunBadOptions, "--flags: " + report.Message);
         if (report.Result != TLoadResult::Loaded)
-            return Failure(RunFailed, LoadFailure(file, report));
+            return Failure(RunFailed, TBench::DescribeLoadFailure(file, report));
         typeNames.push_back(report.TypeName);
     }
 
@@ -309,7 +289,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     TChartRecorder ownCharts(outputs.Plot && !settings.Charts ? DefaultChartSamples : 0);
     TChartRecorder& charts = settings.Charts ? *settings.Charts : ownCharts;
     const bool recordCharts = outputs.Plot || settings.Charts;
-    TStopRules stopRules(TStopRules::TicksFor(settings.SecondsLimit), track);
+    TStopRules stopRules(TBench::TicksFor(settings.SecondsLimit), track);
     std::optional<TStopReason> stop;
     std::optional<TFailedWrite> failedWrite;
     while (!stop) {
@@ -336,8 +316,9 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
             break;
         }
         if (progress)
-            progress->Show(readings.SimTime, settings.SecondsLimit, readings.Front().X,
-                           track.StopPointX(), readings.Front().SpeedKmh);
+            progress->Show(readings.SimTime,
+                           scenario ? scenario->End.TimeLimit : settings.SecondsLimit,
+                           readings.Front().X, track.StopPointX(), readings.Front().SpeedKmh);
         if (!session)
             stop = stopRules.AfterTick(readings);
         else if (session->AfterTick(bench))
@@ -412,17 +393,8 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
         std::string error;
         if (!LoadScenario(settings.ScenarioPath, SampleVehicleFolder(), *scenario, error))
             return Failure(RunFailed, error);
-        // Files on the command line make the consist in place of the scenario's.
-        if (!settings.Files.empty()) {
-            scenario->Vehicles.clear();
-            for (const std::string& file : settings.Files)
-                scenario->Vehicles.push_back({file, settings.FlagsText});
-        }
-        if (!settings.LocoFile.empty())
-            scenario->Vehicles.front().File = settings.LocoFile;
-        if (!settings.CoachFile.empty())
-            for (std::size_t i = 1; i < scenario->Vehicles.size(); ++i)
-                scenario->Vehicles[i].File = settings.CoachFile;
+        ReplaceScenarioVehicles(settings.Files, settings.FlagsText, settings.LocoFile,
+                                settings.CoachFile, *scenario);
         files.clear();
         for (const TScenarioVehicle& vehicle : scenario->Vehicles)
             files.push_back(vehicle.File);

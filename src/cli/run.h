@@ -41,10 +41,6 @@ extern volatile std::sig_atomic_t StopSignal;
 // after every tick. Blocking calls that the signal interrupts fail and end the run.
 void CatchStopSignals();
 
-// The longest run the time limit allows, s of simulated time: 20 million ticks, whose bench log
-// takes 2.46 GB.
-constexpr int LongestRunSeconds = 400000;
-
 // What one run is asked to do.
 struct TRunSettings {
     std::vector<std::string> Files;         // one per vehicle, leading first; none: the sample
@@ -90,17 +86,12 @@ struct TRunOutcome {
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
                         const volatile std::sig_atomic_t* stopSignal = nullptr);
 
-// The leading vehicle and the coaches of the sample consist, in consist order.
-constexpr const char* SampleLocomotiveFile = "e499.chk";
-constexpr const char* SampleCoachFile = "coach_bm238.chk";
+// The sample consist: SampleLocomotiveFile and this many SampleCoachFile behind it.
 constexpr int SampleCoachCount = 5;
 
-// The sample consist's files: in the source tree the program was built from, otherwise in
-// data/vehicles/ under the current directory (a run from the repository root). Empty when
-// neither holds them.
+// The sample consist's files, in consist order, in SampleVehicleFolder(); empty when there is
+// none.
 std::vector<std::string> SampleConsistFiles();
-// The folder of the sample vehicles, as SampleConsistFiles finds it; empty when none.
-std::string SampleVehicleFolder();
 // The folder of the standard scenarios: in the source tree, otherwise data/scenarios/.
 std::string StandardScenarioDir();
 
@@ -109,6 +100,9 @@ class TProgressBar {
 public:
     explicit TProgressBar(std::ostream& out) : Out(out) {}
 
+    // Names the run that follows at the head of the line, in place of its time, place and
+    // speed: a suite's "scenario 4/13 braking_level". Empty: the run's own figures.
+    void SetTask(std::string task) { Task = std::move(task); }
     // The run's share done is the larger of the time used and the way to the stop point.
     void Show(double simTime, double timeLimit, double leadingX, double stopPointX,
               double speedKmh);
@@ -117,6 +111,7 @@ public:
 
 private:
     std::ostream& Out;
+    std::string Task;
     double LastShown = -1.0; // s of wall time since the first call, -1 before it
     double WallStart = 0.0;  // s, steady clock at the first call
     bool Drawn = false;

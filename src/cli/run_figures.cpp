@@ -27,12 +27,6 @@ TStopRules::TStopRules(std::int64_t tickLimit, const TTrack& track)
     : TickLimit(std::max<std::int64_t>(tickLimit, 1)), StopPointX(track.StopPointX()),
       StandingSpeedKmh(track.StandingSpeedKmh()) {}
 
-std::int64_t TStopRules::TicksFor(double seconds) {
-    // A hair below the exact quotient, so that 900 s gives 45000 ticks and not 45001 when the
-    // division rounds up.
-    return static_cast<std::int64_t>(std::ceil(seconds / TBench::SecondsPerTick() - 1e-9));
-}
-
 std::optional<TStopReason> TStopRules::AfterTick(const TBenchReadings& readings) {
     ++Ticks;
     if (readings.Driver.Order != OrderCode::Wait_for_orders)

@@ -31,10 +31,6 @@ public:
     // track tells where it asks for a stop and what counts as standing.
     TStopRules(std::int64_t tickLimit, const TTrack& track);
 
-    // The ticks that a limit of the given simulated seconds allows: the first tick count whose
-    // time reaches the limit.
-    static std::int64_t TicksFor(double seconds);
-
     // Called once after every tick with its readings. The first rule that holds ends the run:
     // the order list is done (the driver's current order is Wait_for_orders after there have
     // been orders), the consist has stood with its front beyond the stop point for

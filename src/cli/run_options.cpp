@@ -54,7 +54,7 @@ std::string Gigabytes(double bytes) {
 
 // The bench log a run of the given seconds writes, bytes.
 double BenchLogBytes(double seconds) {
-    return static_cast<double>(TStopRules::TicksFor(seconds)) *
+    return static_cast<double>(TBench::TicksFor(seconds)) *
            static_cast<double>(TBench::LogLineBytes);
 }
 

@@ -32,7 +32,7 @@ std::optional<std::vector<std::string>> ScenarioFiles(const std::string& folder,
 }
 
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal) {
+             const volatile std::sig_atomic_t* stopSignal, TProgressBar* progress) {
     std::string error;
     const std::optional<std::vector<std::string>> paths = ScenarioFiles(settings.Dir, error);
     if (!paths) {
@@ -47,13 +47,18 @@ int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& er
     }
     std::vector<TScenarioResult> results;
     std::vector<std::string> errors;
-    for (const std::string& path : *paths) {
+    for (std::size_t i = 0; i < paths->size(); ++i) {
+        const std::string& path = (*paths)[i];
+        if (progress)
+            progress->SetTask("scenario " + std::to_string(i + 1) + "/" +
+                              std::to_string(paths->size()) + " " +
+                              std::filesystem::path(path).stem().string());
         TRunSettings run;
         run.ScenarioPath = path;
         run.LocoFile = settings.LocoFile;
         run.CoachFile = settings.CoachFile;
         run.LogPath = (std::filesystem::path(scratch.Path) / "log.dat").string();
-        const TRunOutcome outcome = RunHeadless(run, nullptr, stopSignal);
+        const TRunOutcome outcome = RunHeadless(run, progress, stopSignal);
         if (stopSignal && *stopSignal != 0) {
             err << "quorind-run: " << outcome.Error << '\n';
             return outcome.ExitStatus;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TProgressBar;
+
 struct TSuiteSettings {
     std::string Dir;       // the folder; empty: StandardScenarioDir()
     std::string LocoFile;  // in place of every scenario's leading vehicle
@@ -22,6 +24,7 @@ std::optional<std::vector<std::string>> ScenarioFiles(const std::string& folder,
 // Runs every "*.toml" of the folder in name order, each with its bench log in a temporary
 // folder that is removed afterwards, and prints the scorecard on out. Exit status: RunDone when
 // every expectation that counts passed, RunExpectationFailed when one failed, RunFailed when a
-// scenario could not be run (the others still are) or the folder holds none.
+// scenario could not be run (the others still are) or the folder holds none. The progress bar,
+// when given, shows which scenario runs and how far it has come.
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal);
+             const volatile std::sig_atomic_t* stopSignal, TProgressBar* progress = nullptr);

@@ -18,6 +18,8 @@ int main(int argc, char* argv[]) {
 
     TBenchProgram program(options); // the bench window's creation runs FormCreate
     std::cerr << PreloadReport(program.Preload);
+    if (!program.ScenarioError.empty())
+        std::cerr << "quorind: " << program.ScenarioError << '\n';
     program.Show();
     return QApplication::exec();
 }

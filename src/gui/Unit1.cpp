@@ -388,6 +388,63 @@ void TForm1::FormCreate() {
     ShowTimerState();
 }
 
+void TForm1::ShowBench() {
+    ShowLabels();
+    Label1->setToolTip(QString::fromStdString(Bench.Labels.Label1Hint));
+    ShowControlStates();
+    ShowCheckMark();
+    ShowTimerState();
+}
+
+bool TForm1::OpenScenario(const TScenario& scenario, std::string& error) {
+    error.clear();
+    if (Bench.VehicleCounter != 0 || !Bench.Controls.Button1) {
+        error = scenario.Path + ": a scenario opens on an empty bench, before the first Load";
+        return false;
+    }
+    Scenario = scenario;
+    Session.emplace(*Scenario);
+    // The run draws what a headless run of the scenario draws, from the generator's first draw.
+    SetRandomSeed(DefaultRandomSeed);
+    Session->LayTrack(Bench);
+    Bench.FormCreate();
+    for (const TScenarioVehicle& vehicle : Scenario->Vehicles) {
+        Edit1->setText(QString::fromStdString(vehicle.FlagsText));
+        const TLoadReport report = Bench.Load(vehicle.File, vehicle.FlagsText);
+        if (report.Result != TLoadResult::Loaded) {
+            error = TBench::DescribeLoadFailure(vehicle.File, report);
+            break;
+        }
+    }
+    if (error.empty())
+        error = Session->Refusal(Bench);
+    if (!error.empty()) {
+        // Nothing of the scenario stays: the built-in track and an empty bench, as at the start.
+        Session.reset();
+        Scenario.reset();
+        Bench.UseTrack(std::make_unique<TTestTrack>());
+        SetRandomSeed(DefaultRandomSeed);
+        Edit1->setText(QStringLiteral("3"));
+        Bench.FormCreate();
+        ShowBench();
+        return false;
+    }
+    setWindowTitle(QStringLiteral("Quorind \u2014 ") + QString::fromStdString(Scenario->Name));
+    ShowBench();
+    return true;
+}
+
+void TForm1::EndScenario() {
+    EndedScenario = Session->Result();
+    Session.reset();
+    // The run stops as a headless run of the scenario does; the bench stays open to be read.
+    Bench.TimerOn = false;
+    ShowTimerState();
+    // Queued like the blow-up: a modal message opens between ticks, never inside one.
+    QTimer::singleShot(
+        0, this, [this] { ShowMessage(QString::fromStdString(ScenarioText(*EndedScenario))); });
+}
+
 void TForm1::Button1Click() {
     // The coupling flags are read first: text that is no integer ends the press at once.
     const std::string flagsText = Edit1->text().toStdString();
@@ -441,6 +498,8 @@ TForm1::TPreload TForm1::PreloadConsist(const std::vector<std::string>& paths) {
 void TForm1::BStartClick() {
     if (!Bench.Start())
         return;
+    if (Session)
+        Session->Begin(Bench);
     ShowControlStates();
     ShowTimerState();
     ShowBlowUp();
@@ -524,10 +583,17 @@ void TForm1::CheckBox1Click(bool checked) {
 }
 
 void TForm1::Timer1Timer() {
+    // A scenario's driving acts before the tick, as the operator's presses would.
+    if (Session) {
+        Session->BeforeTick(Bench);
+        ShowCheckMark();
+    }
     Bench.Tick(true);
     ShowLabels();
     ShowLogError();
     ShowBlowUp();
+    if (Session && !Bench.BlowUp && Session->AfterTick(Bench))
+        EndScenario();
     emit Ticked();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bench.h"
+#include "scenario_run.h"
 
 #include <QLabel>
 #include <QString>
@@ -78,6 +79,18 @@ public:
     };
     // Loads the files in order, one press of "Load" each, as long as Load is enabled.
     TPreload PreloadConsist(const std::vector<std::string>& paths);
+
+    // --- a scenario's run ---------------------------------------------------------------------
+    // Before the first Load: lays the scenario's route as the bench's track and loads its
+    // consist, one press of "Load" per vehicle with its flags typed into Edit1, from the random
+    // generator's default seed as a headless run of it starts, and names the scenario in the
+    // title. From Start on its driving acts before every tick; once an end rule holds the timer
+    // stops and ShowMessage gives the measures and verdicts. False with the reason when a
+    // vehicle does not load or the driving cannot go with the consist as it stands: the bench
+    // is then empty on the built-in test track, as before.
+    bool OpenScenario(const TScenario& scenario, std::string& error);
+    // The measures and verdicts of the scenario's run once an end rule has ended it.
+    const std::optional<TScenarioResult>& ScenarioResult() const { return EndedScenario; }
 
     // --- handlers --------------------------------------------------------------------------
     void FormCreate();
@@ -208,8 +221,13 @@ private:
     QString BlowUpMessage() const;   // the run that went unstable, in the operator's words
     void ShowBlowUp();               // stops Timer1 and says once why the run went unstable
     void EndRun();                   // Close of the bench, once, whichever way the window closes
+    void ShowBench();                // the labels, controls, check mark and timer of the bench
+    void EndScenario();              // an end rule held: stops the timer and shows the verdicts
 
-    QString PreviousChoice;     // the file chosen last, where OpenDialog1 starts
-    bool LogErrorShown = false; // the bench log's failure has been shown to the operator
-    bool BlowUpShown = false;   // the run that went unstable has been shown to the operator
+    QString PreviousChoice;            // the file chosen last, where OpenDialog1 starts
+    bool LogErrorShown = false;        // the bench log's failure has been shown to the operator
+    bool BlowUpShown = false;          // the run that went unstable has been shown to the operator
+    std::optional<TScenario> Scenario; // the scenario being run, from OpenScenario
+    std::optional<TScenarioSession> Session;      // its driving, end rules and measures
+    std::optional<TScenarioResult> EndedScenario; // once an end rule has held
 };

@@ -34,7 +34,7 @@ TEST(StopRules, TheTimeLimitCountsWholeTicksOfTwentyMilliseconds) {
     };
     for (const Case c : {Case{900.0, 45000}, Case{1.0, 50}, Case{0.02, 1}, Case{0.05, 3},
                          Case{0.001, 1}, Case{10000000.0, 500000000}}) {
-        EXPECT_EQ(TStopRules::TicksFor(c.Seconds), c.Ticks) << c.Seconds << " s";
+        EXPECT_EQ(TBench::TicksFor(c.Seconds), c.Ticks) << c.Seconds << " s";
     }
 }
 
@@ -190,6 +190,32 @@ TEST(RunRecorder, AddsUpTheEventsAndFollowsTheLeadingVehicle) {
     EXPECT_EQ(s.StopPositionM, 45.0);
     EXPECT_EQ(s.StopPointX, 3600.0);
     EXPECT_FALSE(s.Standing);
+}
+
+// --- the progress line ---------------------------------------------------------------------------
+
+TEST(ProgressBar, ShowsTheRunsFiguresOrTheTaskInTheirPlaceOnOneRedrawnLine) {
+    struct Case {
+        std::string Task;
+        std::string Line;
+    };
+    const std::string halfBar = "[" + std::string(15, '#') + std::string(15, '.') + "]";
+    for (const Case& c :
+         {Case{"", "\r" + halfBar + "  50%    450.00 s    1200.0 m    72.5 km/h"},
+          Case{"scenario 4/13 braking_level",
+               "\rscenario 4/13 braking_level              " + halfBar + "  50 %"},
+          Case{"scenario 12/13 a_name_far_too_long_for_its_forty_columns",
+               "\rscenario 12/13 a_name_far_too_long_for_i " + halfBar + "  50 %"}}) {
+        std::ostringstream out;
+        TProgressBar progress(out);
+        progress.SetTask(c.Task);
+        // Half the time limit, and less than half the way to the stop point.
+        progress.Show(450.0, 900.0, 1200.0, 3600.0, 72.5);
+        EXPECT_EQ(out.str(), c.Line);
+        EXPECT_LE(out.str().size(), 81u) << "within 80 columns after the carriage return";
+        progress.Clear();
+        EXPECT_EQ(out.str(), c.Line + "\r\033[K");
+    }
 }
 
 // --- reports ------------------------------------------------------------------------------------

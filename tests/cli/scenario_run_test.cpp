@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -63,6 +64,54 @@ equals = 0
     EXPECT_FALSE(verdicts[0]["passed"].get<bool>());
     EXPECT_TRUE(verdicts[1]["passed"].get<bool>());
     EXPECT_NEAR(json["simulated_s"].get<double>(), 20.0, 1e-9);
+}
+
+TEST(ScenarioRun, TheJsonListsEveryMeasureOfTheRunBesideThoseExpected) {
+    TTempDir dir;
+    const std::string path = dir.Write("s.toml", R"(
+[consist]
+leading = "e499.chk"
+[[route.speed_limit]]
+from = 0.0
+to = 1000.0
+kmh = 40.0
+[[route.stop]]
+at = 2000.0
+[driving]
+ai = 0.0
+[[driving.action]]
+name = "going"
+control = "Sand"
+speed_above = 20.0
+[end]
+time_limit = 60.0
+[[expect]]
+measure = "top_speed_kmh"
+max = 100.0
+)");
+    const TProcessResult result =
+        RunQuorindRun({"--scenario", path, "--json", "out.json"}, dir.Dir());
+    ASSERT_EQ(result.ExitStatus, RunDone) << result.Err;
+    // In the order written.
+    const nlohmann::ordered_json json =
+        nlohmann::ordered_json::parse(FileBytes(dir.Dir() + "out.json"));
+    const nlohmann::ordered_json& scenario = json["scenario"];
+    EXPECT_EQ(scenario["expectations"].size(), 1u);
+    const nlohmann::ordered_json& measures = scenario["measures"];
+    // The expected one first, by the label its verdict has, with the verdict's value.
+    ASSERT_FALSE(measures.empty());
+    EXPECT_EQ(measures.begin().key(), "top_speed_kmh");
+    EXPECT_EQ(measures["top_speed_kmh"], scenario["expectations"][0]["value"]);
+    EXPECT_NEAR(measures["simulated_s"].get<double>(), 60.0, 1e-9);
+    for (const char* label : {"distance_m", "overspeed_kmh (limit 1)", "time_to_kmh_s (30 km/h)",
+                              "model_resistance (A)", "peak_tension_kn", "derailments"})
+        EXPECT_TRUE(measures.contains(label)) << label;
+    // What the run did not show is named as such: no standstill after "going", no 100 km/h.
+    const nlohmann::ordered_json& missing = scenario["not_measured"];
+    for (const char* label : {"braking_distance_m (after going)", "time_to_kmh_s (100 km/h)"})
+        EXPECT_NE(std::find(missing.begin(), missing.end(), label), missing.end()) << label;
+    for (const auto& [label, value] : measures.items())
+        EXPECT_EQ(std::find(missing.begin(), missing.end(), label), missing.end()) << label;
 }
 
 TEST(ScenarioRun, PassingExpectationsEndWithZero) {

@@ -228,7 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "10:8", "must be \"A\", \"B\", \"C\" or \"error\", not \"D\""},
         TBrokenCase{"TermElsewhere",
                     Consist + "[[expect]]\nmeasure = \"sanding_s\"\nterm = \"A\"\nmax = 1\n", "5:8",
-                    "is for coast_down_fit"},
+                    "is for coast_down_fit and model_resistance"},
+        TBrokenCase{"ModelResistanceHasNoError",
+                    Consist + "[[expect]]\nmeasure = \"model_resistance\"\nterm = \"error\"\n"
+                              "max = 1\n",
+                    "5:8", "must be \"A\", \"B\" or \"C\", not \"error\""},
+        TBrokenCase{"DeviationAtNoSpeed",
+                    Consist + "[[driving.action]]\nname = \"off\"\ncontrol = \"N-\"\n"
+                              "at_time = 1\n[[expect]]\nmeasure = \"coast_down_deviation_n\"\n"
+                              "after = \"off\"\nmax = 1\n",
+                    "7:1", "needs \"kmh\""},
         TBrokenCase{"ReleaseOfNoVehicle",
                     Consist + "[[driving.action]]\nname = \"go\"\ncontrol = \"B-\"\n"
                               "at_time = 1\n[[expect]]\nmeasure = \"release_time_s\"\n"
@@ -500,6 +509,68 @@ TEST_F(HandReadings, AConstantDecelerationFitsAsAConstantResistance) {
     EXPECT_NEAR(*result.Verdicts[1].Value, 0.0, 1e-6);
     EXPECT_NEAR(*result.Verdicts[2].Value, 0.0, 1e-6);
     EXPECT_NEAR(*result.Verdicts[3].Value, 0.0, 1e-6);
+}
+
+TEST(ModelResistance, IsTheConsistsOwnLawSummedOverItsVehicles) {
+    // Two vehicles of 40 t and 20 t on plain bearings, the first with powered axles; 3 m by
+    // 4 m across, Cx 0.5. Per vehicle the model's law is, above a standstill,
+    // (k v^2 / 10 + 2.5) g m / 1000 + Cx W H v^2, with k 0.05 per tonne, half as much again
+    // with traction gear: no term in v.
+    const std::string motor = "Param. Category=train M=40000 Vmax=100 PWR=1000\n"
+                              "Dimensions: L=16 H=4 W=3 Cx=0.5\n"
+                              "Wheels: D=1.25 Tw=1.435 Axle=Bo'Bo' Ad=1\n"
+                              "BuffCoupl. CType=Screw kC=50 DmaxC=0.1 FmaxC=500 kB=60 "
+                              "DmaxB=0.1 FmaxB=1000\n"
+                              "Cntrl. MCPN=1\n"
+                              "Engine: EngineType=Dumb Ftmax=100\n";
+    const std::string wagon = "Param. Category=train M=20000 Vmax=100\n"
+                              "Dimensions: L=14 H=4 W=3 Cx=0.5\n"
+                              "Wheels: D=0.9 Tw=1.435 Axle=4 Ad=1\n"
+                              "BuffCoupl. CType=Screw kC=50 DmaxC=0.1 FmaxC=500 kB=60 "
+                              "DmaxB=0.1 FmaxB=1000\n";
+    TTempDir dir;
+    const std::string text = "[consist]\nleading = \"motor.chk\"\n[[consist.hauled]]\n"
+                             "file = \"wagon.chk\"\n"
+                             "[[driving.action]]\nname = \"off\"\ncontrol = \"N-\"\nat_time = 0\n"
+                             "[[expect]]\nmeasure = \"model_resistance\"\nterm = \"C\"\nmin = 0\n";
+    dir.Write("motor.chk", motor);
+    dir.Write("wagon.chk", wagon);
+    TScenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(text, dir.Dir() + "s.toml", "", scenario, error)) << error;
+    TBench bench;
+    TScenarioSession session(scenario);
+    session.LayTrack(bench);
+    bench.FormCreate(dir.Dir() + "log.dat");
+    for (const TScenarioVehicle& vehicle : scenario.Vehicles) {
+        const TLoadReport report = bench.Load(vehicle.File, vehicle.FlagsText);
+        ASSERT_EQ(report.Result, TLoadResult::Loaded)
+            << TBench::DescribeLoadFailure(vehicle.File, report);
+    }
+    ASSERT_TRUE(bench.Start());
+    session.Begin(bench);
+    const TScenarioResult result = session.Result();
+    const auto measured = [&result](const std::string& label) -> std::optional<double> {
+        for (const auto& [name, value] : result.Measures)
+            if (name == label)
+                return value;
+        return std::nullopt;
+    };
+    const double air = 0.5 * 3.0 * 4.0; // N/(m/s)^2 per vehicle
+    ASSERT_TRUE(measured("model_resistance (A)"));
+    EXPECT_NEAR(*measured("model_resistance (A)"), 2.5 * 9.81 * (40.0 + 20.0), 1e-6);
+    EXPECT_NEAR(*measured("model_resistance (B)"), 0.0, 1e-6);
+    EXPECT_NEAR(*measured("model_resistance (C)"),
+                (0.075 * 40.0 + 0.05 * 20.0) / 10.0 * 9.81 + 2.0 * air, 1e-9);
+    ASSERT_EQ(result.Verdicts.size(), 1u);
+    EXPECT_EQ(result.Verdicts[0].Value, measured("model_resistance (C)"));
+    // Before any tick there is no coast-down to fit, so no deviation from the model either.
+    const auto& missing = result.NotMeasured;
+    EXPECT_NE(
+        std::find(missing.begin(), missing.end(), "coast_down_deviation_n (after off) (50 km/h)"),
+        missing.end());
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "coast_down_fit (after off) (A)"),
+              missing.end());
 }
 
 TEST_F(HandReadings, TheLowestSpeedIsTakenOverTheAnnounceDistanceBeforeTheLimit) {

@@ -45,6 +45,7 @@ struct TScenarioResult {
     std::string Name;
     std::string EndRule;                                  // the end rule that ended the run
     std::vector<std::pair<std::string, double>> Measures; // every figure measured, by name
+    std::vector<std::string> NotMeasured; // the figures the run can give but did not show
     std::vector<TVerdict> Verdicts;
     bool Passed() const; // no verdict that counts failed
 };
@@ -81,7 +82,14 @@ private:
     }
     std::optional<std::size_t> FiredSample(const std::string& action) const;
     std::optional<double> ResponseTime(std::size_t from) const;
-    std::optional<double> CoastDown(std::size_t from, const std::string& term) const;
+    std::optional<TQuadraticFit> CoastDownFit(std::size_t from) const;
+    // The consist's running resistance at a speed as the model gives it, N, summed over the
+    // vehicles as they were at Begin; none for a speed Begin did not evaluate.
+    std::optional<double> ModelResistanceAt(double kmh) const;
+    // Every figure the run can give: those of the expectations first, then each plain measure,
+    // those from every named action, stop and limit, and the times and distances to 30, 60
+    // and 100 km/h.
+    std::vector<TExpectation> MeasuresOfTheRun() const;
     std::optional<double> ReleaseTime(std::size_t from, int vehicle) const;
     void Take(const TBenchReadings& r);
     std::optional<double> Measure(const TExpectation& expectation) const;
@@ -101,6 +109,8 @@ private:
     double WheelSlipTime = 0.0;   // s
     double Distance = 0.0;        // m
     double EnergyKWh = 0.0;
+    double TrainMassT = 0.0;                                 // t, every vehicle's mass
+    std::vector<std::pair<double, double>> ModelResistanceN; // (km/h, N), by speed
     std::int32_t OverloadTrips = 0, Derailments = 0, CouplerBreaks = 0;
     std::int64_t Ticks = 0, StandingTicks = 0, TickLimit = 0;
     bool HadOrders = false;

@@ -1,13 +1,14 @@
 // A scenario on the bench: triggers, end rules, measures, verdicts and the scorecard.
 #include "scenario_run.h"
 
+#include "characteristics.h"
 #include "route_track.h"
-#include "run_figures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string Label(const TExpectation& e) {
         label += " (stop " + std::to_string(e.Index) + ")";
     if ((e.Measure == "overspeed_kmh" && e.Index > 0) || e.Measure == "lowest_speed_kmh")
         label += " (limit " + std::to_string(e.Index) + ")";
-    if (e.Measure == "coast_down_fit")
+    if (e.Measure == "coast_down_fit" || e.Measure == "model_resistance")
         label += " (" + e.Term + ")";
     if (e.Measure == "release_time_s")
         label += e.Index > 0 ? " (vehicle " + std::to_string(e.Index) + ")" : " (last)";
@@ -61,6 +62,14 @@ constexpr double DriveForceThreshold = 1000.0;
 constexpr double CoastDownLowestKmh = 5.0;
 // ... with the deceleration over this time on either side of a sample, s.
 constexpr double CoastDownHalfWindow = 1.0;
+// The model's running resistance is taken at these speeds, km/h, and its A, B and C solved
+// from them: exactly, as its law is a constant and a square term above a standstill.
+constexpr double ModelResistanceKmh[] = {36.0, 72.0, 108.0};
+// The coast-down fit's deviation from the model's resistance is among the figures of a run at
+// these speeds, km/h; an expectation may ask for others.
+constexpr double CoastDownDeviationKmh[] = {50.0, 100.0};
+// The times and distances to these speeds are among the figures of every run, km/h.
+constexpr double ReachedKmh[] = {30.0, 60.0, 100.0};
 
 } // namespace
 
@@ -130,7 +139,7 @@ bool TScenarioResult::Passed() const {
 TScenarioSession::TScenarioSession(const TScenario& scenario)
     : Scenario(scenario), Fired(scenario.Actions.size(), false),
       Armed(scenario.Actions.size(), false), FiredAt(scenario.Actions.size()),
-      TickLimit(TStopRules::TicksFor(scenario.End.TimeLimit)) {}
+      TickLimit(TBench::TicksFor(scenario.End.TimeLimit)) {}
 
 void TScenarioSession::LayTrack(TBench& bench) const {
     bench.UseTrack(std::make_unique<TRouteTrack>(Scenario.Route));
@@ -160,6 +169,22 @@ void TScenarioSession::Begin(const TBench& bench) {
     const TBenchReadings& r = bench.Readings;
     VehicleCount = static_cast<std::size_t>(r.LastSlot) + 1;
     Take(r);
+    // The consist's mass and its running resistance as the model gives it, on copies of the
+    // vehicles as they start, at every speed a measure asks for.
+    std::vector<double> speeds(std::begin(ModelResistanceKmh), std::end(ModelResistanceKmh));
+    speeds.insert(speeds.end(), std::begin(CoastDownDeviationKmh), std::end(CoastDownDeviationKmh));
+    for (const TExpectation& e : Scenario.Expectations)
+        if (e.Measure == "coast_down_deviation_n")
+            speeds.push_back(e.Kmh);
+    TrainMassT = 0.0;
+    for (std::size_t k = 0; k < VehicleCount; ++k)
+        TrainMassT += bench.Consist[static_cast<int>(k)]->Mass / 1000.0;
+    for (const double kmh : speeds) {
+        double total = 0.0;
+        for (std::size_t k = 0; k < VehicleCount; ++k)
+            total += ResistanceAt(*bench.Consist[static_cast<int>(k)], kmh);
+        ModelResistanceN.emplace_back(kmh, total);
+    }
 }
 
 void TScenarioSession::BeforeTick(TBench& bench) {
@@ -312,7 +337,7 @@ std::optional<double> TScenarioSession::ResponseTime(std::size_t from) const {
     return EquivalentResponseTime(a.SpeedKmh / 3.6, std::fabs(b.FrontX - a.FrontX), ae);
 }
 
-std::optional<double> TScenarioSession::CoastDown(std::size_t from, const std::string& term) const {
+std::optional<TQuadraticFit> TScenarioSession::CoastDownFit(std::size_t from) const {
     // The resistance per tonne of the train, N/t, against the speed, m/s, from the change of
     // speed over the second on either side of each sample, until the first standstill.
     const std::size_t to = FirstStandstillFrom(from).value_or(Samples.size() - 1);
@@ -330,16 +355,14 @@ std::optional<double> TScenarioSession::CoastDown(std::size_t from, const std::s
         const double decel = (before.SpeedKmh - after.SpeedKmh) / 3.6 / dt;
         points.emplace_back(Samples[i].SpeedKmh / 3.6, decel * 1000.0);
     }
-    const std::optional<TQuadraticFit> fit = FitQuadratic(points);
-    if (!fit)
-        return std::nullopt;
-    if (term == "A")
-        return fit->A;
-    if (term == "B")
-        return fit->B;
-    if (term == "C")
-        return fit->C;
-    return fit->Error;
+    return FitQuadratic(points);
+}
+
+std::optional<double> TScenarioSession::ModelResistanceAt(double kmh) const {
+    for (const auto& [speed, resistance] : ModelResistanceN)
+        if (speed == kmh)
+            return resistance;
+    return std::nullopt;
 }
 
 std::optional<double> TScenarioSession::ReleaseTime(std::size_t from, int vehicle) const {
@@ -425,15 +448,45 @@ std::optional<double> TScenarioSession::Measure(const TExpectation& e) const {
                 lowest = std::min(lowest.value_or(s.SpeedKmh), s.SpeedKmh);
         return lowest;
     }
-    if (m == "response_time_s" || m == "coast_down_fit" || m == "release_time_s") {
+    if (m == "model_resistance") {
+        std::vector<std::pair<double, double>> points;
+        for (const double kmh : ModelResistanceKmh)
+            if (const std::optional<double> resistance = ModelResistanceAt(kmh))
+                points.emplace_back(kmh / 3.6, *resistance);
+        const std::optional<TQuadraticFit> law = FitQuadratic(points);
+        if (!law)
+            return std::nullopt;
+        return e.Term == "A" ? law->A : e.Term == "B" ? law->B : law->C;
+    }
+    if (m == "response_time_s" || m == "release_time_s") {
         const std::optional<std::size_t> from = FiredSample(e.After);
         if (!from)
             return std::nullopt;
         if (m == "response_time_s")
             return ResponseTime(*from);
-        if (m == "coast_down_fit")
-            return CoastDown(*from, e.Term);
         return ReleaseTime(*from, e.Index);
+    }
+    if (m == "coast_down_fit" || m == "coast_down_deviation_n") {
+        const std::optional<std::size_t> from = FiredSample(e.After);
+        const std::optional<TQuadraticFit> fit =
+            from ? CoastDownFit(*from) : std::optional<TQuadraticFit>();
+        if (!fit)
+            return std::nullopt;
+        if (m == "coast_down_deviation_n") {
+            // The fit is per tonne of the train; the model's resistance is the consist's.
+            const std::optional<double> model = ModelResistanceAt(e.Kmh);
+            const double v = e.Kmh / 3.6;
+            if (!model)
+                return std::nullopt;
+            return (fit->A + fit->B * v + fit->C * v * v) * TrainMassT - *model;
+        }
+        if (e.Term == "A")
+            return fit->A;
+        if (e.Term == "B")
+            return fit->B;
+        if (e.Term == "C")
+            return fit->C;
+        return fit->Error;
     }
     if (m == "braking_distance_m" || m == "braking_time_s" || m == "mean_deceleration_ms2") {
         const std::optional<std::size_t> from = FiredSample(e.After);
@@ -494,10 +547,63 @@ TScenarioResult TScenarioSession::Result() const {
         v.Passed = v.Value && (!e.Min || *v.Value >= *e.Min - 1e-9) &&
                    (!e.Max || *v.Value <= *e.Max + 1e-9);
         result.Verdicts.push_back(v);
-        if (v.Value)
-            result.Measures.emplace_back(v.Label, *v.Value);
+    }
+    std::set<std::string> listed;
+    for (const TExpectation& e : MeasuresOfTheRun()) {
+        const std::string label = Label(e);
+        if (!listed.insert(label).second)
+            continue;
+        if (const std::optional<double> value = Measure(e))
+            result.Measures.emplace_back(label, *value);
+        else
+            result.NotMeasured.push_back(label);
     }
     return result;
+}
+
+std::vector<TExpectation> TScenarioSession::MeasuresOfTheRun() const {
+    std::vector<TExpectation> all = Scenario.Expectations;
+    const auto add = [&all](const char* measure, const std::string& after = {}, double kmh = 0.0,
+                            int index = 0, const char* term = "") {
+        TExpectation e;
+        e.Measure = measure;
+        e.After = after;
+        e.Kmh = kmh;
+        e.Index = index;
+        e.Term = term;
+        all.push_back(e);
+    };
+    for (const char* measure : {"simulated_s", "distance_m", "top_speed_kmh", "final_position_m",
+                                "energy_kwh", "wheel_slip_s", "sanding_s", "peak_tension_kn",
+                                "peak_compression_kn", "hunting_per_km", "balancing_speed_kmh",
+                                "overspeed_kmh", "overload_trips", "derailments", "coupler_breaks"})
+        add(measure);
+    for (const char* term : {"A", "B", "C"})
+        add("model_resistance", {}, 0.0, 0, term);
+    for (const double kmh : ReachedKmh) {
+        add("time_to_kmh_s", {}, kmh);
+        add("distance_to_kmh_m", {}, kmh);
+    }
+    for (std::size_t k = 1; k <= Scenario.Route.SpeedLimits.size(); ++k) {
+        add("overspeed_kmh", {}, 0.0, static_cast<int>(k));
+        add("lowest_speed_kmh", {}, 0.0, static_cast<int>(k));
+    }
+    for (std::size_t k = 1; k <= Scenario.Route.StopPoints.size(); ++k)
+        add("stop_error_m", {}, 0.0, static_cast<int>(k));
+    for (const TScenarioAction& action : Scenario.Actions) {
+        if (action.Name.empty())
+            continue;
+        for (const char* measure :
+             {"braking_distance_m", "braking_time_s", "mean_deceleration_ms2", "response_time_s"})
+            add(measure, action.Name);
+        for (const char* term : {"A", "B", "C", "error"})
+            add("coast_down_fit", action.Name, 0.0, 0, term);
+        for (const double kmh : CoastDownDeviationKmh)
+            add("coast_down_deviation_n", action.Name, kmh);
+        add("release_time_s", action.Name, 0.0, 1);
+        add("release_time_s", action.Name);
+    }
+    return all;
 }
 
 std::string ScenarioText(const TScenarioResult& result) {
@@ -530,6 +636,11 @@ nlohmann::ordered_json ScenarioJson(const TScenarioResult& result) {
                             {"informational", v.Informational},
                             {"passed", v.Passed}});
     json["expectations"] = verdicts;
+    nlohmann::ordered_json measures = nlohmann::ordered_json::object();
+    for (const auto& [label, value] : result.Measures)
+        measures[label] = value;
+    json["measures"] = measures;
+    json["not_measured"] = result.NotMeasured;
     return json;
 }
 
@@ -538,12 +649,12 @@ std::string ScorecardText(const std::vector<TScenarioResult>& results,
     std::string text;
     int passed = 0, failed = 0, info = 0;
     char row[256];
-    std::snprintf(row, sizeof row, "%-28s %-40s %12s  %-18s %s\n", "scenario", "expectation",
+    std::snprintf(row, sizeof row, "%-28s %-50s %12s  %-18s %s\n", "scenario", "expectation",
                   "measured", "bounds", "verdict");
     text += row;
     for (const TScenarioResult& result : results)
         for (const TVerdict& v : result.Verdicts) {
-            std::snprintf(row, sizeof row, "%-28s %-40s %12s  %-18s %s\n", v.Scenario.c_str(),
+            std::snprintf(row, sizeof row, "%-28s %-50s %12s  %-18s %s\n", v.Scenario.c_str(),
                           v.Label.c_str(), v.Value ? Format("%.3f", *v.Value).c_str() : "-",
                           Bounds(v).c_str(), Verdict(v).c_str());
             text += row;

@@ -86,6 +86,23 @@ struct TScenario {
     std::vector<TExpectation> Expectations;
 };
 
+// The sample vehicles, found in SampleVehicleFolder().
+constexpr const char* SampleLocomotiveFile = "e499.chk";
+constexpr const char* SampleCoachFile = "coach_bm238.chk";
+
+// The folder of the sample vehicles, where a scenario's vehicle files are looked for after its
+// own folder: in the source tree the program was built from, otherwise data/vehicles/ under
+// the current directory (a program started from the repository root). Empty when neither
+// holds them.
+std::string SampleVehicleFolder();
+
+// What a command line puts in place of a scenario's consist: files (each with flagsText) make
+// the whole consist anew; then locoFile replaces the leading vehicle and coachFile every hauled
+// one. Empty ones change nothing.
+void ReplaceScenarioVehicles(const std::vector<std::string>& files, const std::string& flagsText,
+                             const std::string& locoFile, const std::string& coachFile,
+                             TScenario& scenario);
+
 // The measures an expectation may name, with the events, which take equals.
 const std::vector<std::string>& ScenarioMeasureNames();
 bool IsEventMeasure(const std::string& measure);

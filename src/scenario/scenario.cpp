@@ -2,8 +2,6 @@
 // what it may hold, so that a mistake is named where it was made.
 #include "scenario.h"
 
-#include "run.h"
-
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -531,10 +529,10 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
                 "lies below min (" + Number(*e.Min) + ")");
         e.Informational = table.Flag("informational").value_or(false);
 
-        const bool fromAction = e.Measure.rfind("braking_", 0) == 0 ||
-                                e.Measure == "mean_deceleration_ms2" ||
-                                e.Measure == "response_time_s" || e.Measure == "coast_down_fit" ||
-                                e.Measure == "release_time_s";
+        const bool fromAction =
+            e.Measure.rfind("braking_", 0) == 0 || e.Measure == "mean_deceleration_ms2" ||
+            e.Measure == "response_time_s" || e.Measure == "coast_down_fit" ||
+            e.Measure == "coast_down_deviation_n" || e.Measure == "release_time_s";
         if (fromAction) {
             const std::optional<std::string> after = table.Text("after");
             if (!after)
@@ -546,15 +544,17 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
             e.After = *after;
         } else {
             Require(!table.Has("after"), table, "after",
-                    "is for the braking measures, response_time_s, coast_down_fit and "
-                    "release_time_s");
+                    "is for the braking measures, response_time_s, coast_down_fit, "
+                    "coast_down_deviation_n and release_time_s");
         }
-        const bool toSpeed = e.Measure == "time_to_kmh_s" || e.Measure == "distance_to_kmh_m";
-        if (toSpeed) {
-            e.Kmh = table.RequiredReal("kmh", "km/h, the speed to reach");
+        const bool atSpeed = e.Measure == "time_to_kmh_s" || e.Measure == "distance_to_kmh_m" ||
+                             e.Measure == "coast_down_deviation_n";
+        if (atSpeed) {
+            e.Kmh = table.RequiredReal("kmh", "km/h, the speed to reach or to compare at");
             Require(e.Kmh > 0.0, table, "kmh", "must be above 0 km/h");
         } else {
-            Require(!table.Has("kmh"), table, "kmh", "is for time_to_kmh_s and distance_to_kmh_m");
+            Require(!table.Has("kmh"), table, "kmh",
+                    "is for time_to_kmh_s, distance_to_kmh_m and coast_down_deviation_n");
         }
         if (e.Measure == "stop_error_m") {
             const std::int64_t stop = table.Integer("stop").value_or(1);
@@ -591,8 +591,16 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
             Require(*term == "A" || *term == "B" || *term == "C" || *term == "error", table, "term",
                     "must be \"A\", \"B\", \"C\" or \"error\", not \"" + *term + "\"");
             e.Term = *term;
+        } else if (e.Measure == "model_resistance") {
+            const std::optional<std::string> term = table.Text("term");
+            if (!term)
+                table.Missing("term", "the figure of the law: \"A\", \"B\" or \"C\"");
+            Require(*term == "A" || *term == "B" || *term == "C", table, "term",
+                    "must be \"A\", \"B\" or \"C\", not \"" + *term + "\"");
+            e.Term = *term;
         } else {
-            Require(!table.Has("term"), table, "term", "is for coast_down_fit");
+            Require(!table.Has("term"), table, "term",
+                    "is for coast_down_fit and model_resistance");
         }
         if (e.Measure == "release_time_s") {
             const std::int64_t vehicle = table.Integer("vehicle").value_or(0);
@@ -618,13 +626,13 @@ void ReadExpectations(const TTable& root, TScenario& scenario) {
 
 const std::vector<std::string>& ScenarioMeasureNames() {
     static const std::vector<std::string> names = {
-        "simulated_s",        "distance_m",        "top_speed_kmh",         "final_position_m",
-        "energy_kwh",         "wheel_slip_s",      "peak_tension_kn",       "peak_compression_kn",
-        "braking_distance_m", "braking_time_s",    "mean_deceleration_ms2", "balancing_speed_kmh",
-        "time_to_kmh_s",      "distance_to_kmh_m", "overspeed_kmh",         "stop_error_m",
-        "overload_trips",     "derailments",       "coupler_breaks",        "response_time_s",
-        "coast_down_fit",     "sanding_s",         "hunting_per_km",        "lowest_speed_kmh",
-        "release_time_s",
+        "simulated_s",        "distance_m",        "top_speed_kmh",          "final_position_m",
+        "energy_kwh",         "wheel_slip_s",      "peak_tension_kn",        "peak_compression_kn",
+        "braking_distance_m", "braking_time_s",    "mean_deceleration_ms2",  "balancing_speed_kmh",
+        "time_to_kmh_s",      "distance_to_kmh_m", "overspeed_kmh",          "stop_error_m",
+        "overload_trips",     "derailments",       "coupler_breaks",         "response_time_s",
+        "coast_down_fit",     "sanding_s",         "hunting_per_km",         "lowest_speed_kmh",
+        "release_time_s",     "model_resistance",  "coast_down_deviation_n",
     };
     return names;
 }
@@ -682,4 +690,30 @@ bool LoadScenario(const std::string& path, const std::string& vehicleDir, TScena
     std::ostringstream text;
     text << file.rdbuf();
     return ParseScenario(text.str(), path, vehicleDir, scenario, error);
+}
+
+std::string SampleVehicleFolder() {
+    const std::string candidates[] = {QUORIND_SAMPLE_DIR, "data/vehicles/"};
+    for (const std::string& dir : candidates) {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(dir + SampleLocomotiveFile, ignored) &&
+            std::filesystem::is_regular_file(dir + SampleCoachFile, ignored))
+            return dir;
+    }
+    return {};
+}
+
+void ReplaceScenarioVehicles(const std::vector<std::string>& files, const std::string& flagsText,
+                             const std::string& locoFile, const std::string& coachFile,
+                             TScenario& scenario) {
+    if (!files.empty()) {
+        scenario.Vehicles.clear();
+        for (const std::string& file : files)
+            scenario.Vehicles.push_back({file, flagsText});
+    }
+    if (!locoFile.empty())
+        scenario.Vehicles.front().File = locoFile;
+    if (!coachFile.empty())
+        for (std::size_t i = 1; i < scenario.Vehicles.size(); ++i)
+            scenario.Vehicles[i].File = coachFile;
 }
