@@ -320,6 +320,9 @@ std::optional<double> TScenarioSession::ResponseTime(std::size_t from) const {
     for (std::size_t i = from; i <= *to; ++i)
         for (std::size_t k = 0; k < VehicleCount; ++k)
             peak[k] = std::max(peak[k], BrakePress(i, k));
+    // A stop without any cylinder filling (a coast to rest) has no brake to respond.
+    if (std::all_of(peak.begin(), peak.end(), [](double p) { return p <= 0.0; }))
+        return std::nullopt;
     std::optional<std::size_t> full;
     for (std::size_t i = from; i < *to && !full; ++i) {
         bool all = true;

@@ -379,34 +379,42 @@ TEST(StandardTestFigures, OnlyChangesBetweenPullingAndBrakingCount) {
 
 TEST_F(HandReadings, TheResponseTimeOfABrakeThatActsAfterTwoSeconds) {
     // 20 m/s held for 2 s, then 1 m/s² with the cylinder full from then on: standing at 22 s
-    // after 40 + 200 m, so te = (240 - 20² / 2) / 20 = 2 s.
-    TScenario scenario;
-    scenario.Actions = {Press("brake", TTrigger::TKind::Time, 0.0)};
-    scenario.End.TimeLimit = 100.0;
-    scenario.End.StandingFor = 1.0;
-    TExpectation e;
-    e.Measure = "response_time_s";
-    e.After = "brake";
-    e.Min = 0.0;
-    scenario.Expectations = {e};
-    TScenarioSession session(scenario);
-    const double dt = TBench::SecondsPerTick();
-    Set(0.0, 0.0, 72.0);
-    session.Begin(Bench);
-    bool ended = false;
-    for (int tick = 1; tick < 5000 && !ended; ++tick) {
-        session.BeforeTick(Bench);
-        const double t = tick * dt;
-        const double tb = std::clamp(t - 2.0, 0.0, 20.0);
-        const double x = 20.0 * std::min(t, 2.0) + 20.0 * tb - tb * tb / 2.0;
-        Set(t, x, std::max(20.0 - tb, 0.0) * 3.6);
-        Bench.Readings.Vehicles[0].BrakePress = tick >= 100 ? 0.38 : 0.0;
-        ended = session.AfterTick(Bench);
+    // after 40 + 200 m, so te = (240 - 20² / 2) / 20 = 2 s. The same stop with no cylinder
+    // filling is a coast to rest, which has no brake to respond.
+    for (const bool cylinderFills : {true, false}) {
+        TScenario scenario;
+        scenario.Actions = {Press("brake", TTrigger::TKind::Time, 0.0)};
+        scenario.End.TimeLimit = 100.0;
+        scenario.End.StandingFor = 1.0;
+        TExpectation e;
+        e.Measure = "response_time_s";
+        e.After = "brake";
+        e.Min = 0.0;
+        scenario.Expectations = {e};
+        TScenarioSession session(scenario);
+        const double dt = TBench::SecondsPerTick();
+        Set(0.0, 0.0, 72.0);
+        Bench.Readings.Vehicles[0].BrakePress = 0.0;
+        session.Begin(Bench);
+        bool ended = false;
+        for (int tick = 1; tick < 5000 && !ended; ++tick) {
+            session.BeforeTick(Bench);
+            const double t = tick * dt;
+            const double tb = std::clamp(t - 2.0, 0.0, 20.0);
+            const double x = 20.0 * std::min(t, 2.0) + 20.0 * tb - tb * tb / 2.0;
+            Set(t, x, std::max(20.0 - tb, 0.0) * 3.6);
+            Bench.Readings.Vehicles[0].BrakePress = cylinderFills && tick >= 100 ? 0.38 : 0.0;
+            ended = session.AfterTick(Bench);
+        }
+        ASSERT_TRUE(ended);
+        const TScenarioResult result = session.Result();
+        if (cylinderFills) {
+            ASSERT_TRUE(result.Verdicts[0].Value);
+            EXPECT_NEAR(*result.Verdicts[0].Value, 2.0, 1e-6);
+        } else {
+            EXPECT_FALSE(result.Verdicts[0].Value);
+        }
     }
-    ASSERT_TRUE(ended);
-    const TScenarioResult result = session.Result();
-    ASSERT_TRUE(result.Verdicts[0].Value);
-    EXPECT_NEAR(*result.Verdicts[0].Value, 2.0, 1e-6);
 }
 
 TEST_F(HandReadings, TheReleaseTimeIsWhenTheCylinderFallsBelowOnePercent) {
