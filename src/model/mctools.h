@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -156,11 +157,23 @@ bool ParseReal(const std::string& text, double& value, std::int32_t& errorPositi
 
 // ---------------------------------------------------------------------------------------------
 // Number formats of the bench's display and of the data logs. Rounding is halves away from
-// zero on the exact value of the double, the same on every platform.
+// zero on the exact value of the double, the same on every platform. The texts come in
+// buffers of their own as well, for the display and the logs that format every tick.
+
+// The longest text of FormatRealAuto: a field of 255 characters (a fixed number has at most
+// 40 and the decimals of the widest field, fewer than 255).
+constexpr std::size_t RealAutoMaxLength = 255;
+
+struct TRealAutoText {
+    std::array<char, RealAutoMaxLength> Chars;
+    std::size_t Length = 0;
+    std::string_view View() const { return {Chars.data(), Length}; }
+};
 
 // A real in at least max(minWidth, 8) characters with as many decimals as suit its size:
 // scientific at or below 0.0001 (and from 1E+36), one decimal from 100, else 3 - log10 |x|
 // decimals (for width 8), right-aligned with blanks and never cut.
+TRealAutoText RealAutoText(std::uint8_t minWidth, double value);
 std::string FormatRealAuto(std::uint8_t minWidth, double value);
 
 // An integer right-aligned in 3 characters, never cut.
@@ -168,6 +181,9 @@ std::string FormatInt3(std::int32_t value);
 
 // The 23-character exponential form of the data logs: sign (blank or "-"), one digit, ".",
 // 14 digits, "E", the exponent's sign and 4 exponent digits; 15 significant digits.
+constexpr std::size_t LogRealWidth = 23;
+using TLogRealText = std::array<char, LogRealWidth>;
+TLogRealText LogRealText(double value);
 std::string FormatLogReal(double value);
 
 // ---------------------------------------------------------------------------------------------
