@@ -1,4 +1,4 @@
-// Shared helpers: flag and chance tests, the random generator, text parsing, the text file.
+// Shared helpers: the random generator, text parsing, the text file and file errors.
 #include "mctools.h"
 
 #include <cerrno>
@@ -11,31 +11,6 @@
 
 thread_local std::int32_t ConversionError = 0;
 thread_local std::int32_t LineCount = 0;
-
-bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
-    if (delta > 0 && (flags & delta) == 0) {
-        flags = static_cast<std::uint8_t>(flags + delta);
-        return true;
-    }
-    if (delta < 0) {
-        const std::int32_t mask = -delta;
-        if ((flags & mask) == mask) {
-            flags = static_cast<std::uint8_t>(flags + delta);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool OverLimitChance(double test, double threshold, double probability) {
-    if (!(test > threshold))
-        return false;
-    return RandomDraw() < probability * threshold / test;
-}
-
-bool DriverOverLimitChance(double test, double threshold, double probability) {
-    return OverLimitChance(test, threshold, probability);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Random generator

@@ -65,14 +65,36 @@ inline bool HasFlags(std::uint8_t flags, std::int32_t mask) {
 
 // Sets (delta > 0) or clears (delta < 0) the bits of |delta| all at once, and only when the whole
 // group is in the opposite state; true when flags changed. Callers act on the transition only.
-bool ChangeFlags(std::uint8_t& flags, std::int32_t delta);
+inline bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
+    if (delta > 0 && (flags & delta) == 0) {
+        flags = static_cast<std::uint8_t>(flags + delta);
+        return true;
+    }
+    if (delta < 0) {
+        const std::int32_t mask = -delta;
+        if ((flags & mask) == mask) {
+            flags = static_cast<std::uint8_t>(flags + delta);
+            return true;
+        }
+    }
+    return false;
+}
+
+double RandomDraw(); // uniform real in [0, 1), from the generator below
 
 // ---------------------------------------------------------------------------------------------
 // Chance tests. Beyond the threshold an event happens with a chance of
-// probability * threshold / test per call; at or below it no random number is drawn.
+// probability * threshold / test per call; at or below it no random number is drawn. Inline:
+// the model tests several limits per vehicle and tick, nearly always within them.
 
-bool OverLimitChance(double test, double threshold, double probability);       // vehicle model
-bool DriverOverLimitChance(double test, double threshold, double probability); // driver
+inline bool OverLimitChance(double test, double threshold, double probability) { // vehicle model
+    if (!(test > threshold))
+        return false;
+    return RandomDraw() < probability * threshold / test;
+}
+inline bool DriverOverLimitChance(double test, double threshold, double probability) { // driver
+    return OverLimitChance(test, threshold, probability);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The uniform generator, one per thread: a run seeds it when it starts and takes every draw on
@@ -83,7 +105,6 @@ bool DriverOverLimitChance(double test, double threshold, double probability); /
 constexpr std::uint32_t DefaultRandomSeed = 5489; // the engine's own default seed
 
 void SetRandomSeed(std::uint32_t seed);
-double RandomDraw();             // uniform real in [0, 1)
 std::uint64_t RandomDrawCount(); // draws taken since the last seeding, scripted ones included
 
 // Keeps the whole state of the generator (engine, draw count and script) while it lives and
