@@ -123,6 +123,21 @@ struct TSignificand {
     int Exponent = 0;
 };
 
+// Powers of ten as reals, from 10^-GuessedPowersSpan to 10^GuessedPowersSpan, for the first
+// guess of a decimal exponent (the integer range spans exponents from -32 to 49). Only a guess:
+// away from 10^0 they are not the nearest reals.
+constexpr int GuessedPowersSpan = 50;
+constexpr std::array<double, 2 * GuessedPowersSpan + 1> GuessedPowersOfTen = [] {
+    std::array<double, 2 * GuessedPowersSpan + 1> powers{};
+    const auto one = static_cast<std::size_t>(GuessedPowersSpan);
+    powers[one] = 1.0;
+    for (std::size_t k = 1; k <= one; ++k) {
+        powers[one + k] = powers[one + k - 1] * 10.0;
+        powers[one - k] = powers[one - k + 1] / 10.0;
+    }
+    return powers;
+}();
+
 // From the full decimal expansion, for magnitudes out of the integer range.
 TSignificand SignificandFromExpansion(double magnitude, int n) {
     char expansion[ExactSignificantDigits + 16]; // d.ddd...e-ddd
@@ -149,10 +164,14 @@ TSignificand SignificandFromExpansion(double magnitude, int n) {
 TSignificand RoundedSignificand(double magnitude, int n) {
     const std::uint64_t lowest = PowersOfTen[static_cast<std::size_t>(n - 1)];
     const std::uint64_t beyond = PowersOfTen[static_cast<std::size_t>(n)];
-    // The decimal exponent is that of the leading binary digit or one more; a wrong guess is
-    // seen in the count of digits and mended.
+    // The decimal exponent is that of the leading binary digit or one more, as the nearest
+    // power of ten tells; a wrong guess (next to a power of ten) is seen in the count of
+    // digits and mended.
     constexpr double Log10Of2 = 0.301029995663981195;
     int exponent = static_cast<int>(std::floor(std::ilogb(magnitude) * Log10Of2));
+    if (exponent + 1 >= -GuessedPowersSpan && exponent + 1 <= GuessedPowersSpan &&
+        magnitude >= GuessedPowersOfTen[static_cast<std::size_t>(exponent + 1 + GuessedPowersSpan)])
+        ++exponent;
     for (int attempt = 0; attempt < 3; ++attempt) {
         TScaled scaled;
         if (!ScaleExactly(magnitude, n - 1 - exponent, scaled))
@@ -170,12 +189,27 @@ TSignificand RoundedSignificand(double magnitude, int n) {
     return SignificandFromExpansion(magnitude, n);
 }
 
+// "00" to "99": the digits of the numbers below 100, two at a time.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
 // Writes count digits of value, leading zeros included, and returns the end.
 char* WriteDigits(char* out, std::uint64_t value, int count) {
-    for (int k = count - 1; k >= 0; --k) {
-        out[k] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    int k = count;
+    for (; k >= 2; k -= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        out[k - 2] = DigitPairs[pair];
+        out[k - 1] = DigitPairs[pair + 1];
     }
+    if (k == 1)
+        out[0] = static_cast<char>('0' + value % 10);
     return out + count;
 }
 
@@ -187,29 +221,32 @@ int DigitCount(std::uint64_t value) {
     return count;
 }
 
-// Sign character, d.ddd with n significant digits, "E", exponent sign and 4 digits; "Nan",
-// "+Inf" or "-Inf" after a blank for numbers that are not finite. Returns the end.
-char* WriteScientific(char* out, double value, int n) {
-    // The model keeps its state finite; should a value ever not be, it still shows as text.
-    const auto put = [&out](const char* text) {
+// The model keeps its state finite; should a value ever not be, it still shows as text: "Nan",
+// "+Inf" or "-Inf" after a blank.
+const char* NonFiniteText(double value) {
+    if (std::isnan(value))
+        return " Nan";
+    return value > 0.0 ? " +Inf" : " -Inf";
+}
+
+// Sign character, d.ddd with n significant digits, "E", exponent sign and 4 digits, or the
+// text of a number that is not finite. Returns the end. Always inline: with the log's constant
+// count of digits the compiler unrolls the digit loops.
+[[gnu::always_inline]] inline char* WriteScientific(char* out, double value, int n) {
+    if (!std::isfinite(value)) {
+        const char* text = NonFiniteText(value);
         const std::size_t length = std::strlen(text);
         std::memcpy(out, text, length);
         return out + length;
-    };
-    if (std::isnan(value))
-        return put(" Nan");
-    if (std::isinf(value))
-        return put(value > 0.0 ? " +Inf" : " -Inf");
+    }
     const double magnitude = std::fabs(value);
     const TSignificand significand =
         magnitude == 0.0 ? TSignificand{} : RoundedSignificand(magnitude, n);
-    *out++ = value < 0.0 ? '-' : ' ';
-    char digits[MaxSignificantDigits];
-    WriteDigits(digits, significand.Digits, n);
-    *out++ = digits[0];
-    *out++ = '.';
-    std::memcpy(out, digits + 1, static_cast<std::size_t>(n - 1));
-    out += n - 1;
+    out[0] = value < 0.0 ? '-' : ' ';
+    // The digits go one place to the right, and the first comes back before the point.
+    out = WriteDigits(out + 2, significand.Digits, n);
+    out[-n - 1] = out[-n];
+    out[-n] = '.';
     *out++ = 'E';
     *out++ = significand.Exponent < 0 ? '-' : '+';
     // Decimal exponents of doubles lie within +-324.
@@ -317,11 +354,14 @@ std::string FormatInt3(std::int32_t value) {
 
 TLogRealText LogRealText(double value) {
     constexpr int LogSignificantDigits = 15;
-    char text[LogRealWidth];
-    const char* end = WriteScientific(text, value, LogSignificantDigits);
-    // Numbers that are not finite are shorter and take blanks in front.
-    const auto length = static_cast<std::size_t>(end - text);
     TLogRealText field;
+    if (std::isfinite(value)) {
+        WriteScientific(field.data(), value, LogSignificantDigits); // fills the field exactly
+        return field;
+    }
+    // Numbers that are not finite are shorter and take blanks in front.
+    const char* text = NonFiniteText(value);
+    const std::size_t length = std::strlen(text);
     std::memset(field.data(), ' ', LogRealWidth - length);
     std::memcpy(field.data() + (LogRealWidth - length), text, length);
     return field;
