@@ -82,11 +82,8 @@ bool ScaleExactly(double magnitude, int scale, TScaled& result) {
             return true;
         }
         const int fractionBits = -shift;
-        if (fractionBits >= 127) {
-            // Below 2^-11 (the numerator is below 2^117): rounds to 0.
-            result = TScaled{};
-            return true;
-        }
+        if (fractionBits > 127) // beyond the 128 bits
+            return false;
         const TWideUnsigned whole = numerator >> fractionBits;
         if (whole >= Limit)
             return false;
