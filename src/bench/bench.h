@@ -82,7 +82,7 @@ public:
     static constexpr const char* DefaultLogPath = "log.dat";
     // A bench log line: five numbers of 23 characters with a blank after each, then a blank and
     // CR LF; one line per tick.
-    static constexpr std::size_t LogLineBytes = 5 * (23 + 1) + 3;
+    static constexpr std::size_t LogLineBytes = 5 * (LogRealWidth + 1) + 3;
 
     TBench() = default;
     // Couplers keep pointers into Consist, so the bench never moves and is never copied.

@@ -3,11 +3,21 @@
 // tick's readings; and the energy meter.
 #include "bench.h"
 
+#include <string_view>
+
 namespace {
 
-// R(x): a real in the display's auto format of 8 characters or more.
-std::string R(double x) {
-    return FormatRealAuto(0, x);
+// Appends a real in the display's auto format of 8 characters or more, and its unit. Labels
+// keep their storage from tick to tick, so this takes no heap once the texts have settled.
+void AppendReal(std::string& label, double x, std::string_view unit) {
+    const TRealAutoText text = RealAutoText(0, x);
+    label.append(text.Chars.data(), text.Length).append(unit);
+}
+
+// Writes the label anew: the real and its unit.
+void ShowReal(std::string& label, double x, std::string_view unit) {
+    label.clear();
+    AppendReal(label, x, unit);
 }
 
 // I(n): an integer in decimal without blanks.
@@ -33,8 +43,9 @@ void TBench::RefreshDisplay() {
     // The current block shows the leading vehicle when it has power, otherwise the powered
     // vehicle with the highest slot; without power anywhere it keeps its texts.
     const auto showCurrentBlock = [this](const TTractionReadings& t, const std::string& name) {
-        Labels.Label2 = name + "=" + R(t.MotorCurrent) + " A";
-        Labels.Label3 = R(t.TractionForce / 1000.0) + " kN";
+        Labels.Label2.assign(name).append("=");
+        AppendReal(Labels.Label2, t.MotorCurrent, " A");
+        ShowReal(Labels.Label3, t.TractionForce / 1000.0, " kN");
         Labels.Label13 = I(t.MCP);
         Labels.Label18 = I(t.SCP);
         Labels.Label20 = I(t.MCAP);
@@ -50,48 +61,48 @@ void TBench::RefreshDisplay() {
         }
     }
 
-    Labels.Label4 = R(leading.X) + " m";
-    Labels.Label5 = R(SpeedometerKmh(leading)) + " km/h";
-    Labels.Label6 = R(front.Acceleration) + " m/ss";
-    Labels.Label9 = R(front.BrakeForce / 1000.0) + " kN";
-    Labels.Label10 = R(front.MainReservoirPress) + " MPa";
-    Labels.Label11 = R(leading.PipePress) + " MPa";
-    Labels.Label12 = R(leading.BrakePress) + " MPa";
+    ShowReal(Labels.Label4, leading.X, " m");
+    ShowReal(Labels.Label5, SpeedometerKmh(leading), " km/h");
+    ShowReal(Labels.Label6, front.Acceleration, " m/ss");
+    ShowReal(Labels.Label9, front.BrakeForce / 1000.0, " kN");
+    ShowReal(Labels.Label10, front.MainReservoirPress, " MPa");
+    ShowReal(Labels.Label11, leading.PipePress, " MPa");
+    ShowReal(Labels.Label12, leading.BrakePress, " MPa");
     Labels.Label14 = I(front.BCP);
     Labels.Label15 = I(front.LBP);
     Labels.Label16 = I(front.Ammeter1);
     Labels.Label17 = I(front.Ammeter2);
     Labels.Label19 = leading.WheelSlip ? "Poslizg!" : " ";
-    Labels.Label22 = R(r.Vehicles[1].X) + " m";
+    ShowReal(Labels.Label22, r.Vehicles[1].X, " m");
     if (second) {
-        Labels.Label23 = R(SpeedometerKmh(r.Vehicles[1])) + " km/h";
-        Labels.Label24 = R(front.GapBehind) + " m";
+        ShowReal(Labels.Label23, SpeedometerKmh(r.Vehicles[1]), " km/h");
+        ShowReal(Labels.Label24, front.GapBehind, " m");
     }
-    Labels.Label25 = R(front.WheelRevs) + " 1/s";
-    Labels.Label28 = R(r.Vehicles[2].X) + " m";
+    ShowReal(Labels.Label25, front.WheelRevs, " 1/s");
+    ShowReal(Labels.Label28, r.Vehicles[2].X, " m");
     if (r.LastSlot >= 2)
-        Labels.Label29 = R(SpeedometerKmh(r.Vehicles[2])) + " km/h";
-    Labels.Label30 = R(front.dpLocalValve / dt) + " MPa/s";
-    Labels.Label31 = R(front.dpBrake / dt) + " MPa/s";
-    Labels.Label32 = R(front.dpMainValve / dt) + " MPa/s";
-    Labels.Label33 = R(front.dpPipe / dt) + " MPa/s";
+        ShowReal(Labels.Label29, SpeedometerKmh(r.Vehicles[2]), " km/h");
+    ShowReal(Labels.Label30, front.dpLocalValve / dt, " MPa/s");
+    ShowReal(Labels.Label31, front.dpBrake / dt, " MPa/s");
+    ShowReal(Labels.Label32, front.dpMainValve / dt, " MPa/s");
+    ShowReal(Labels.Label33, front.dpPipe / dt, " MPa/s");
     if (second)
-        Labels.Label34 = R(last.PipePress) + " MPa";
-    Labels.Label35 = R(r.Vehicles[3].X) + " m";
+        ShowReal(Labels.Label34, last.PipePress, " MPa");
+    ShowReal(Labels.Label35, r.Vehicles[3].X, " m");
     if (second) {
-        Labels.Label36 = R(SpeedometerKmh(last)) + " km/h";
-        Labels.Label37 = R(last.CouplerForce[1] / 1000.0) + " kN";
-        Labels.Label38 = R(last.BrakePress) + " MPa";
+        ShowReal(Labels.Label36, SpeedometerKmh(last), " km/h");
+        ShowReal(Labels.Label37, last.CouplerForce[1] / 1000.0, " kN");
+        ShowReal(Labels.Label38, last.BrakePress, " MPa");
     }
-    Labels.Label39 = R(front.MotorPower / 1000.0) + " kW";
+    ShowReal(Labels.Label39, front.MotorPower / 1000.0, " kW");
     Labels.Label40 = FormatInt3(static_cast<std::int32_t>(r.EnergyKWh)) + " kWh";
     Labels.Label41Visible = front.SandOn;
     if (r.Driver.Present) {
-        Labels.Label42 = R(r.Driver.AccDesired) + " m/ss";
-        Labels.Label43 = R(r.Driver.VelDesired) + " km/h";
+        ShowReal(Labels.Label42, r.Driver.AccDesired, " m/ss");
+        ShowReal(Labels.Label43, r.Driver.VelDesired, " km/h");
     }
     if (second)
-        Labels.Label44 = R(last.X) + " m";
+        ShowReal(Labels.Label44, last.X, " m");
     Labels.Label45 = I(front.ReverserPos);
     if (r.Driver.Present) {
         Labels.Label46 = I(r.Driver.Order);
@@ -99,6 +110,6 @@ void TBench::RefreshDisplay() {
     }
     Labels.Label48 = I(front.Mains ? 1 : 0);
     Labels.Label51 = front.Command;
-    Labels.Label52 = R(front.CommandValue1);
-    Labels.lczas = R(r.SimTime) + " s";
+    ShowReal(Labels.Label52, front.CommandValue1, "");
+    ShowReal(Labels.lczas, r.SimTime, " s");
 }

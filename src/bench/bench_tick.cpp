@@ -2,9 +2,9 @@
 // driver, the track's speed commands, the readings, the display and the bench log.
 #include "bench.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -111,23 +111,23 @@ void TBench::WriteLogLine() {
     const TLeadingReadings& leading = Readings.Leading;
     const double columns[] = {Readings.SimTime, leading.ShoeForce, leading.dpMainValve,
                               leading.Acceleration, Readings.Front().CouplerForce[2]};
-    // Built in place, without a heap string per tick. Every number has 23 characters, so the
-    // line fits; the copy is bounded all the same.
+    // Built in place, without a heap string per tick: every number has LogRealWidth
+    // characters, so the line has LogLineBytes.
+    static_assert(LogLineBytes == std::size(columns) * (LogRealWidth + 1) + sizeof LogLineEnd - 1,
+                  "a log line holds its numbers, a blank after each, and the line end");
     char line[LogLineBytes];
-    std::size_t length = 0;
-    const auto append = [&line, &length](const char* text, std::size_t size) {
-        const std::size_t fitting = std::min(size, sizeof line - length);
-        std::memcpy(line + length, text, fitting);
-        length += fitting;
+    char* next = line;
+    const auto append = [&next](const char* text, std::size_t size) {
+        std::memcpy(next, text, size);
+        next += size;
     };
     for (const double value : columns) {
-        const std::string number = FormatLogReal(value);
-        append(number.data(), number.size());
+        append(LogRealText(value).data(), LogRealWidth);
         append(" ", 1);
     }
     append(LogLineEnd, sizeof LogLineEnd - 1);
     // The stream writes its buffer out now and then; errno tells why that failed.
     errno = 0;
-    LogFile.write(line, static_cast<std::streamsize>(length));
+    LogFile.write(line, static_cast<std::streamsize>(sizeof line));
     NoteLogFailure();
 }

@@ -153,7 +153,8 @@ bool TController::TakeOrder() {
     if (v == nullptr)
         return false;
     TCommand& command = v->CommandSlot;
-    const std::string& text = command.Command;
+    // Compared as a view, which looks at the length before the characters.
+    const std::string_view text = command.Command;
     const std::uint8_t current = CurrentOrder();
     std::uint8_t next = current;
 

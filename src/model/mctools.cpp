@@ -1,10 +1,8 @@
-// Shared helpers: numeric, flag and chance tests, the random generator, text parsing.
+// Shared helpers: the random generator, text parsing, the text file and file errors.
 #include "mctools.h"
 
 #include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,31 +11,6 @@
 
 thread_local std::int32_t ConversionError = 0;
 thread_local std::int32_t LineCount = 0;
-
-bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
-    if (delta > 0 && (flags & delta) == 0) {
-        flags = static_cast<std::uint8_t>(flags + delta);
-        return true;
-    }
-    if (delta < 0) {
-        const std::int32_t mask = -delta;
-        if ((flags & mask) == mask) {
-            flags = static_cast<std::uint8_t>(flags + delta);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool OverLimitChance(double test, double threshold, double probability) {
-    if (!(test > threshold))
-        return false;
-    return RandomDraw() < probability * threshold / test;
-}
-
-bool DriverOverLimitChance(double test, double threshold, double probability) {
-    return OverLimitChance(test, threshold, probability);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Random generator
@@ -337,146 +310,6 @@ double TextToRealStrict(const std::string& text) {
         return value;
     ConversionError = errorPosition;
     return 0.0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Number formats
-
-namespace {
-
-// Extra digits asked of the standard library beyond the ones kept. A double's exact decimal
-// expansion differs from a rounding boundary within far fewer digits, so the digit after the last
-// kept one decides the rounding exactly, and ties (an exact 5 followed by zeros) round up.
-constexpr int GuardDigits = 40;
-
-// Adds one unit in the last place of a string of decimal digits; true when it carried out of
-// the first digit (the string then reads 000...).
-bool IncrementDigits(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
-    }
-    return true;
-}
-
-// |x| rounded to the given number of decimals: the integer digits (at least one) and the
-// decimals, without a point.
-struct TFixedDigits {
-    std::string Integer;
-    std::string Decimals;
-};
-
-TFixedDigits FixedDigits(double magnitude, int decimals) {
-    // Room for 37 integer digits (below 1E+36) and the decimals of the widest field (255).
-    char buffer[320];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed,
-                      decimals + GuardDigits);
-    const std::string text(buffer, written.ptr);
-    const std::size_t point = text.find('.');
-    TFixedDigits result{text.substr(0, point),
-                        text.substr(point + 1, static_cast<std::size_t>(decimals))};
-    if (text[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {
-        std::string all = result.Integer + result.Decimals;
-        if (IncrementDigits(all))
-            all.insert(all.begin(), '1');
-        result.Integer = all.substr(0, all.size() - static_cast<std::size_t>(decimals));
-        result.Decimals = all.substr(all.size() - static_cast<std::size_t>(decimals));
-    }
-    return result;
-}
-
-// |x| rounded to n significant digits: the digits and the decimal exponent of the first one.
-// Zero has n zeros and exponent 0.
-struct TScientificDigits {
-    std::string Digits;
-    int Exponent = 0;
-};
-
-TScientificDigits ScientificDigits(double magnitude, int n) {
-    if (magnitude == 0.0)
-        return {std::string(static_cast<std::size_t>(n), '0'), 0};
-    char buffer[128];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                      n - 1 + GuardDigits);
-    const std::string text(buffer, written.ptr);
-    const std::size_t mark = text.find('e');
-    std::string all = text.substr(0, 1) + text.substr(2, mark - 2);
-    TScientificDigits result{all.substr(0, static_cast<std::size_t>(n)),
-                             std::stoi(text.substr(mark + 1))};
-    if (all[static_cast<std::size_t>(n)] >= '5' && IncrementDigits(result.Digits)) {
-        result.Digits.insert(result.Digits.begin(), '1');
-        result.Digits.pop_back();
-        ++result.Exponent;
-    }
-    return result;
-}
-
-std::string PadLeft(std::string text, std::size_t width) {
-    if (text.size() < width)
-        text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-// Sign character, d.ddd with n significant digits, "E", exponent sign and 4 digits; blanks in
-// front up to the width.
-std::string ScientificText(double value, int significantDigits, std::size_t width) {
-    // The model keeps its state finite; should a value ever not be, it still shows as text.
-    if (std::isnan(value))
-        return PadLeft(" Nan", width);
-    if (std::isinf(value))
-        return PadLeft(value > 0.0 ? " +Inf" : " -Inf", width);
-    const TScientificDigits digits = ScientificDigits(std::fabs(value), significantDigits);
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "%c%04d", digits.Exponent < 0 ? '-' : '+',
-                  std::abs(digits.Exponent));
-    std::string text = (std::signbit(value) && value != 0.0) ? "-" : " ";
-    text += digits.Digits[0];
-    text += '.';
-    text += digits.Digits.substr(1);
-    text += 'E';
-    text += exponent;
-    return PadLeft(text, width);
-}
-
-std::string FixedText(double value, int decimals, std::size_t width) {
-    const TFixedDigits digits = FixedDigits(std::fabs(value), decimals);
-    std::string text = value < 0.0 ? "-" : "";
-    text += digits.Integer;
-    if (decimals > 0)
-        text += "." + digits.Decimals;
-    return PadLeft(text, width);
-}
-
-} // namespace
-
-std::string FormatRealAuto(std::uint8_t minWidth, double value) {
-    const int width = minWidth < 8 ? 8 : minWidth;
-    const double magnitude = std::fabs(value);
-    const auto fieldWidth = static_cast<std::size_t>(width);
-    // Scientific for tiny and for huge numbers: at least 2 and at most 18 significant digits.
-    const int significantDigits = width - 8 < 2 ? 2 : (width - 8 > 18 ? 18 : width - 8);
-    if (!(magnitude > 0.0001) || magnitude >= 1e36 || std::isnan(value))
-        return ScientificText(value, significantDigits, fieldWidth);
-    if (magnitude >= 100.0)
-        return FixedText(value, 1, fieldWidth);
-    // About three significant digits for width 8; nearbyint rounds the count halves to even
-    // in the default rounding mode.
-    const int decimals =
-        static_cast<int>(std::nearbyint(std::log10(1.0 / magnitude) - 1.0 + width / 2.0));
-    return FixedText(value, decimals, fieldWidth);
-}
-
-std::string FormatInt3(std::int32_t value) {
-    return PadLeft(std::to_string(value), 3);
-}
-
-std::string FormatLogReal(double value) {
-    return ScientificText(value, 15, 23);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -64,14 +65,36 @@ inline bool HasFlags(std::uint8_t flags, std::int32_t mask) {
 
 // Sets (delta > 0) or clears (delta < 0) the bits of |delta| all at once, and only when the whole
 // group is in the opposite state; true when flags changed. Callers act on the transition only.
-bool ChangeFlags(std::uint8_t& flags, std::int32_t delta);
+inline bool ChangeFlags(std::uint8_t& flags, std::int32_t delta) {
+    if (delta > 0 && (flags & delta) == 0) {
+        flags = static_cast<std::uint8_t>(flags + delta);
+        return true;
+    }
+    if (delta < 0) {
+        const std::int32_t mask = -delta;
+        if ((flags & mask) == mask) {
+            flags = static_cast<std::uint8_t>(flags + delta);
+            return true;
+        }
+    }
+    return false;
+}
+
+double RandomDraw(); // uniform real in [0, 1), from the generator below
 
 // ---------------------------------------------------------------------------------------------
 // Chance tests. Beyond the threshold an event happens with a chance of
-// probability * threshold / test per call; at or below it no random number is drawn.
+// probability * threshold / test per call; at or below it no random number is drawn. Inline:
+// the model tests several limits per vehicle and tick, nearly always within them.
 
-bool OverLimitChance(double test, double threshold, double probability);       // vehicle model
-bool DriverOverLimitChance(double test, double threshold, double probability); // driver
+inline bool OverLimitChance(double test, double threshold, double probability) { // vehicle model
+    if (!(test > threshold))
+        return false;
+    return RandomDraw() < probability * threshold / test;
+}
+inline bool DriverOverLimitChance(double test, double threshold, double probability) { // driver
+    return OverLimitChance(test, threshold, probability);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The uniform generator, one per thread: a run seeds it when it starts and takes every draw on
@@ -82,7 +105,6 @@ bool DriverOverLimitChance(double test, double threshold, double probability); /
 constexpr std::uint32_t DefaultRandomSeed = 5489; // the engine's own default seed
 
 void SetRandomSeed(std::uint32_t seed);
-double RandomDraw();             // uniform real in [0, 1)
 std::uint64_t RandomDrawCount(); // draws taken since the last seeding, scripted ones included
 
 // Keeps the whole state of the generator (engine, draw count and script) while it lives and
@@ -156,11 +178,23 @@ bool ParseReal(const std::string& text, double& value, std::int32_t& errorPositi
 
 // ---------------------------------------------------------------------------------------------
 // Number formats of the bench's display and of the data logs. Rounding is halves away from
-// zero on the exact value of the double, the same on every platform.
+// zero on the exact value of the double, the same on every platform. The texts come in
+// buffers of their own as well, for the display and the logs that format every tick.
+
+// The longest text of FormatRealAuto: a field of 255 characters (a fixed number has at most
+// 40 and the decimals of the widest field, fewer than 255).
+constexpr std::size_t RealAutoMaxLength = 255;
+
+struct TRealAutoText {
+    std::array<char, RealAutoMaxLength> Chars;
+    std::size_t Length = 0;
+    std::string_view View() const { return {Chars.data(), Length}; }
+};
 
 // A real in at least max(minWidth, 8) characters with as many decimals as suit its size:
 // scientific at or below 0.0001 (and from 1E+36), one decimal from 100, else 3 - log10 |x|
 // decimals (for width 8), right-aligned with blanks and never cut.
+TRealAutoText RealAutoText(std::uint8_t minWidth, double value);
 std::string FormatRealAuto(std::uint8_t minWidth, double value);
 
 // An integer right-aligned in 3 characters, never cut.
@@ -168,6 +202,9 @@ std::string FormatInt3(std::int32_t value);
 
 // The 23-character exponential form of the data logs: sign (blank or "-"), one digit, ".",
 // 14 digits, "E", the exponent's sign and 4 exponent digits; 15 significant digits.
+constexpr std::size_t LogRealWidth = 23;
+using TLogRealText = std::array<char, LogRealWidth>;
+TLogRealText LogRealText(double value);
 std::string FormatLogReal(double value);
 
 // ---------------------------------------------------------------------------------------------

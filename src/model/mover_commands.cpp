@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr double StandstillSpeed = 0.1; // m/s, below which the emergency brake may be released
 constexpr double LoadingReach = 3.0;    // m beyond the vehicle's length to the loading point
 
-const std::string LoadPrefix = "Load=";
-const std::string UnloadPrefix = "UnLoad=";
+constexpr std::string_view LoadPrefix = "Load=";
+constexpr std::string_view UnloadPrefix = "UnLoad=";
 
 // True when the value truncated toward zero lies in [low, high]. The test is made on reals,
 // so NaN and values far outside every table fail it instead of being converted.
@@ -39,8 +40,8 @@ std::int32_t SaturatedSum(std::int32_t a, std::int32_t b) {
         sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
 // The load kind named by a "Load=" or "UnLoad=" command: everything after its first "=".
@@ -94,32 +95,34 @@ bool TMoverParameters::ExecuteQueuedCommand() {
 }
 
 bool TMoverParameters::ExecuteCommand(const std::string& Command, double CVal1, double CVal2) {
-    if (Command == "MainCtrl") {
+    // Compared as views, which look at the lengths before the characters.
+    const std::string_view name = Command;
+    if (name == "MainCtrl") {
         if (TruncatedWithin(CVal1, 0.0, MCPN))
             MCP = static_cast<std::uint8_t>(CVal1);
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "ScndCtrl") {
+    if (name == "ScndCtrl") {
         if (TruncatedWithin(CVal1, 0.0, SCPN))
             SCP = static_cast<std::uint8_t>(CVal1);
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "BrakeCtrl") {
+    if (name == "BrakeCtrl") {
         // A position this vehicle's controller does not have is kept and retried.
         if (!TruncatedWithin(CVal1, -1.0, BCPN))
             return false;
         BCP = static_cast<std::int32_t>(CVal1);
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "MainSwitch") {
+    if (name == "MainSwitch") {
         Mains = CVal1 == 1.0;
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "Direction") {
+    if (name == "Direction") {
         ReverserPos = SaturatedInt(CVal1);
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "CabActivisation") {
+    if (name == "CabActivisation") {
         // Only a powered vehicle has a cab to occupy; wagons hand the command on.
         if (PWR > 0.01) {
             const double cab = std::trunc(CVal1);
@@ -127,11 +130,11 @@ bool TMoverParameters::ExecuteCommand(const std::string& Command, double CVal1, 
         }
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "AutoRelaySwitch") {
+    if (name == "AutoRelaySwitch") {
         AutoRelayOn = CVal1 == 1.0 && AutoRelayType == TAutoRelayType::Optional;
         return PassToCoupled(Command, CVal1, CVal2);
     }
-    if (Command == "SetDamage") {
+    if (name == "SetDamage") {
         // Damage bits live in 8 bits; a wider mask would be reported as a change that never
         // happens, so it is kept in the slot like any other change that cannot be made.
         if (!TruncatedWithin(CVal1, -255.0, 255.0))
@@ -143,9 +146,9 @@ bool TMoverParameters::ExecuteCommand(const std::string& Command, double CVal1, 
             return ChangeFlags(DmgFlag, -bits);
         return false;
     }
-    if (Command == "Emergency_brake")
+    if (name == "Emergency_brake")
         return EmergencyBrakeSwitch(std::trunc(CVal1) == 1.0);
-    if (StartsWith(Command, LoadPrefix)) {
+    if (StartsWith(name, LoadPrefix)) {
         const std::string kind = LoadKindOf(Command);
         bool finished = true; // a transfer that cannot start is dropped
         if (StandsAtLoadingPoint(*this) && MaxLoad > 0 && LoadAmount < LoadLimit(*this) &&
@@ -155,7 +158,7 @@ bool TMoverParameters::ExecuteCommand(const std::string& Command, double CVal1, 
             LoadAction = 0;
         return finished;
     }
-    if (StartsWith(Command, UnloadPrefix)) {
+    if (StartsWith(name, UnloadPrefix)) {
         const std::string kind = LoadKindOf(Command);
         bool finished = true;
         if (StandsAtLoadingPoint(*this) && LoadAmount > 0 && kind == LoadKind)

@@ -178,6 +178,9 @@ double TMoverParameters::BookStepDistance() {
 }
 
 void TMoverParameters::CommandStep(double dt) {
+    // Most slots are free most of the time: nothing to count or execute.
+    if (CommandSlot.Command.empty())
+        return;
     // A running transfer counts its time in LoadTimer.
     if (IsLoadTransfer(CommandSlot.Command))
         LoadTimer += dt;
