@@ -145,7 +145,9 @@ struct TRunOutputs {
 
 // The outputs as the command line names them, for the check of their paths.
 std::vector<TNamedPath> NamedOutputs(const TRunSettings& settings) {
-    std::vector<TNamedPath> outputs = {{"--log", settings.LogPath}};
+    std::vector<TNamedPath> outputs;
+    if (!settings.LogPath.empty())
+        outputs.push_back({"--log", settings.LogPath});
     if (settings.DriverLog)
         outputs.push_back({"--driver-log", DriverLogFileName()});
     if (!settings.CsvPath.empty())
@@ -256,11 +258,11 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     bench.DriverLogEnabled = settings.DriverLog;
     if (outputs.DriverLog)
         bench.DriverLogPath = outputs.DriverLog->WritePath();
-    bench.FormCreate(outputs.Log->WritePath());
+    bench.FormCreate(outputs.Log ? outputs.Log->WritePath() : std::string());
     if (stopRequest.Made())
         return stopRequest.Outcome(std::nullopt);
     // The bench would go on without its log; a headless run, whose log is its record, does not.
-    if (!bench.LogOpen())
+    if (outputs.Log && !bench.LogOpen())
         return Failure(RunFailed, Describe(*bench.LogError, *outputs.Log));
 
     TRunOutcome outcome;
@@ -400,7 +402,6 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
                         const volatile std::sig_atomic_t* stopSignal) {
-    std::vector<std::string> files = settings.Files;
     // A scenario names its consist; a broken one costs no run and writes nothing.
     std::optional<TScenario> scenario;
     if (!settings.ScenarioPath.empty()) {
@@ -419,6 +420,14 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
         if (!settings.CoachFile.empty())
             for (std::size_t i = 1; i < scenario->Vehicles.size(); ++i)
                 scenario->Vehicles[i].File = settings.CoachFile;
+    }
+    return RunHeadless(settings, scenario ? &*scenario : nullptr, progress, stopSignal);
+}
+
+TRunOutcome RunHeadless(const TRunSettings& settings, const TScenario* scenario,
+                        TProgressBar* progress, const volatile std::sig_atomic_t* stopSignal) {
+    std::vector<std::string> files = settings.Files;
+    if (scenario) {
         files.clear();
         for (const TScenarioVehicle& vehicle : scenario->Vehicles)
             files.push_back(vehicle.File);
@@ -441,7 +450,8 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
     // Every output gets its temporary file before the run, so that a place that cannot take it
     // costs no run; the user's files stay untouched until the run is complete.
     TRunOutputs outputs;
-    outputs.Log = &outputs.Set.Add("the bench log", settings.LogPath);
+    if (!settings.LogPath.empty())
+        outputs.Log = &outputs.Set.Add("the bench log", settings.LogPath);
     if (settings.DriverLog)
         outputs.DriverLog = &outputs.Set.Add("the driver log", DriverLogFileName());
     if (!settings.CsvPath.empty())
@@ -455,5 +465,5 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
         return Failure(RunFailed, DescribeFileError(error));
     // What the run did not put in place is removed with the outputs.
     return RunConsist(settings, files, outputs, progress, TStopRequest(stopSignal, outputs.Set),
-                      scenario ? &*scenario : nullptr);
+                      scenario);
 }

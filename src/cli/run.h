@@ -50,7 +50,7 @@ struct TRunSettings {
     std::string FlagsText = "3";            // the coupling-flags box text, read at each Load
     bool Manual = false;                    // leave the driver passive: no press of "AI"
     double SecondsLimit = 900.0;            // s of simulated time at most
-    std::string LogPath = "log.dat";        // the bench log
+    std::string LogPath = "log.dat";        // the bench log; empty: none (a batch's runs)
     bool DriverLog = false;                 // the driver's log, DriverLogFileName()
     std::string CsvPath;                    // one row per tick; empty: none
     std::string JsonPath;                   // the summary as JSON; empty: none
@@ -86,6 +86,12 @@ struct TRunOutcome {
 // without a summary, leaving every file as it was.
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
                         const volatile std::sig_atomic_t* stopSignal = nullptr);
+// The same with the scenario already read and its consist as it is to run (settings'
+// ScenarioPath, Files, LocoFile and CoachFile are then not looked at); without a scenario, the
+// test track and settings.Files. Nothing shared is changed, so runs may go side by side on
+// threads of their own.
+TRunOutcome RunHeadless(const TRunSettings& settings, const TScenario* scenario,
+                        TProgressBar* progress, const volatile std::sig_atomic_t* stopSignal);
 
 // The leading vehicle and the coaches of the sample consist, in consist order.
 constexpr const char* SampleLocomotiveFile = "e499.chk";
