@@ -29,6 +29,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (commandLine.MergeAsked)
+        return MergeBatch(commandLine.MergeDir, commandLine.MergePlot, std::cout, std::cerr);
+    if (commandLine.BatchAsked) {
+        CatchStopSignals();
+        try {
+            return RunBatch(commandLine.Batch, std::cout, std::cerr, &StopSignal,
+                            isatty(STDERR_FILENO) == 1);
+        } catch (const std::exception& error) {
+            std::cerr << "quorind-run: the batch broke off: " << error.what() << '\n';
+            return RunFailed;
+        }
+    }
+
     const TRunSettings& settings = commandLine.Run;
     // The progress line is for a person watching; a log or a pipe gets none.
     TProgressBar progressBar(std::cerr);

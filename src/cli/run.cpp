@@ -78,24 +78,41 @@ std::vector<std::string> SampleConsistFiles() {
 
 void TProgressBar::Show(double simTime, double timeLimit, double leadingX, double stopPointX,
                         double speedKmh) {
+    if (!Due())
+        return;
+    // The larger of the time used and the way to the stop point; a position that is no number
+    // counts as no way at all.
+    const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%8.2f s  %8.1f m  %6.1f km/h", simTime, leadingX,
+                  speedKmh);
+    Draw(std::max(simTime / timeLimit, way), detail);
+}
+
+void TProgressBar::ShowShare(double share, const std::string& detail) {
+    if (Due())
+        Draw(share, detail);
+}
+
+bool TProgressBar::Due() {
     const double now = WallSeconds();
     if (LastShown < 0.0)
         WallStart = now;
     const double elapsed = now - WallStart;
     if (LastShown >= 0.0 && elapsed - LastShown < ProgressPeriod)
-        return;
+        return false;
     LastShown = elapsed;
+    return true;
+}
 
-    // The larger of the time used and the way to the stop point; a position that is no number
-    // counts as no way at all.
-    const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
-    const double share = std::min(std::max(simTime / timeLimit, way), 1.0);
+void TProgressBar::Draw(double share, const std::string& detail) {
+    share = std::min(share, 1.0);
     const int filled = static_cast<int>(share * ProgressBarWidth);
-    char line[160];
-    std::snprintf(line, sizeof line, "\r[%s%s] %3d%%  %8.2f s  %8.1f m  %6.1f km/h",
+    char line[200];
+    std::snprintf(line, sizeof line, "\r[%s%s] %3d%%  %s",
                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
                   std::string(static_cast<std::size_t>(ProgressBarWidth - filled), '.').c_str(),
-                  static_cast<int>(share * 100.0), simTime, leadingX, speedKmh);
+                  static_cast<int>(share * 100.0), detail.c_str());
     Out << line << std::flush;
     Drawn = true;
 }
@@ -205,6 +222,8 @@ std::optional<TFailedWrite> FailedWrite(const TBench& bench, const TCsvLog& csv,
     return std::nullopt;
 }
 
+} // namespace
+
 std::string SignalName(int signal) {
     switch (signal) {
     case SIGINT:
@@ -215,6 +234,8 @@ std::string SignalName(int signal) {
         return "signal " + std::to_string(signal);
     }
 }
+
+namespace {
 
 // Looks at the signal that may have asked the run to stop.
 class TStopRequest {

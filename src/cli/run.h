@@ -36,6 +36,9 @@ constexpr int RunInterrupted(int signal) {
 // handlers of CatchStopSignals set it.
 extern volatile std::sig_atomic_t StopSignal;
 
+// "SIGINT", "SIGTERM", or "signal N" for another.
+std::string SignalName(int signal);
+
 // Installs the handlers of SIGINT and SIGTERM, which only set StopSignal; the run looks at it
 // after every tick. Blocking calls that the signal interrupts fail and end the run.
 void CatchStopSignals();
@@ -115,10 +118,15 @@ public:
     // The run's share done is the larger of the time used and the way to the stop point.
     void Show(double simTime, double timeLimit, double leadingX, double stopPointX,
               double speedKmh);
+    // The bar filled to share (0..1), its percentage and the detail after it.
+    void ShowShare(double share, const std::string& detail);
     // Removes the line.
     void Clear();
 
 private:
+    bool Due(); // a redraw is due: the first call, or ProgressPeriod after the last redraw
+    void Draw(double share, const std::string& detail);
+
     std::ostream& Out;
     double LastShown = -1.0; // s of wall time since the first call, -1 before it
     double WallStart = 0.0;  // s, steady clock at the first call

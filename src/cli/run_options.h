@@ -2,6 +2,7 @@
 // vehicle's characteristic curves.
 #pragma once
 
+#include "batch.h"
 #include "curves.h"
 #include "run.h"
 #include "suite.h"
@@ -20,6 +21,13 @@ struct TCommandLine {
     TCurvesSettings Curves;
     bool Suite = false; // "suite": run a folder of scenarios
     TSuiteSettings SuiteSettings;
+    bool BatchAsked = false; // "batch": the runs of a plan
+    TBatchSettings Batch;
+    std::vector<std::string> BatchInputs; // the plan, or vehicle files
+    std::string ShardText;                // --shard K/N
+    bool MergeAsked = false;              // "merge": the shards of a batch
+    std::string MergeDir;
+    std::string MergePlot;
 };
 
 // Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise

@@ -2,42 +2,13 @@
 #include "suite.h"
 
 #include "run.h"
+#include "scratch_dir.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <vector>
-
-namespace {
-
-// A folder of its own under the system's temporary folder, removed with what it holds.
-class TScratchDir {
-public:
-    TScratchDir() {
-        std::error_code error;
-        const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && Path.empty(); ++attempt) {
-            const std::filesystem::path candidate =
-                base / ("quorind-suite-" + std::to_string(random()));
-            if (std::filesystem::create_directory(candidate, error))
-                Path = candidate.string();
-        }
-    }
-    ~TScratchDir() {
-        std::error_code ignored;
-        if (!Path.empty())
-            std::filesystem::remove_all(Path, ignored);
-    }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    std::string Path; // empty when none could be made
-};
-
-} // namespace
 
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
              const volatile std::sig_atomic_t* stopSignal) {
@@ -59,7 +30,7 @@ int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& er
     }
     std::sort(paths.begin(), paths.end());
 
-    TScratchDir scratch;
+    const TScratchDir scratch("quorind-suite-");
     if (scratch.Path.empty()) {
         err << "quorind-run: cannot make a temporary folder for the bench logs of the suite\n";
         return RunFailed;
