@@ -111,7 +111,7 @@ TVariation ReadVariation(const TTomlTable& table, const std::filesystem::path& p
     const std::optional<std::string> file = table.Text("file");
     if (!file)
         table.Missing("file", "the characteristics file it varies");
-    variation.File = FindVehicleFile(*file, planDir, vehicleDir, table, "file");
+    variation.File = FindVehicleFile(*file, planDir, vehicleDir, table, "file", "the plan");
     const std::optional<std::string> section = table.Text("section");
     if (!section)
         table.Missing("section", "the marker of the section that holds the key (\"Param.\")");
@@ -250,7 +250,7 @@ void ReadPlan(const toml::table& document, const std::filesystem::path& planDir,
 
     for (const toml::table* entry : root.Tables("consist")) {
         TPlanConsist consist;
-        consist.Vehicles = ReadConsistTable(*entry, "[[consist]]", planDir, vehicleDir);
+        consist.Vehicles = ReadConsistTable(*entry, "[[consist]]", planDir, vehicleDir, "the plan");
         consist.Label = ConsistLabel(consist.Vehicles);
         const std::string& flags = consist.Vehicles.front().FlagsText;
         for (const TScenarioVehicle& vehicle : consist.Vehicles)

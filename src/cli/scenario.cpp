@@ -26,7 +26,8 @@ void ReadConsist(const TTomlTable& root, const std::filesystem::path& scenarioDi
     const toml::table* node = root.SubTable("consist");
     if (!node)
         root.Missing("consist", "a table [consist] with the leading vehicle's file");
-    scenario.Vehicles = ReadConsistTable(*node, "[consist]", scenarioDir, vehicleDir);
+    scenario.Vehicles =
+        ReadConsistTable(*node, "[consist]", scenarioDir, vehicleDir, "the scenario");
 }
 
 // --- the route -----------------------------------------------------------------------------

@@ -45,8 +45,8 @@ void Require(bool holds, const TTomlTable& table, const char* key, const std::st
 }
 
 std::string FindVehicleFile(const std::string& name, const std::filesystem::path& dir,
-                            const std::string& vehicleDir, const TTomlTable& table,
-                            const char* key) {
+                            const std::string& vehicleDir, const TTomlTable& table, const char* key,
+                            const std::string& reading) {
     std::error_code ignored;
     const std::filesystem::path given(name);
     if (given.is_absolute()) {
@@ -63,7 +63,7 @@ std::string FindVehicleFile(const std::string& name, const std::filesystem::path
         }
     }
     Require(false, table, key,
-            "names \"" + name + "\", which is neither next to the scenario" +
+            "names \"" + name + "\", which is neither next to " + reading +
                 (vehicleDir.empty() ? std::string() : " nor in " + vehicleDir));
     return {};
 }
@@ -84,14 +84,16 @@ std::string FlagsText(const TTomlTable& table, const std::string& otherwise) {
 
 std::vector<TScenarioVehicle> ReadConsistTable(const toml::table& node, const std::string& where,
                                                const std::filesystem::path& dir,
-                                               const std::string& vehicleDir) {
+                                               const std::string& vehicleDir,
+                                               const std::string& reading) {
     std::vector<TScenarioVehicle> vehicles;
     const TTomlTable consist(node, where, {"leading", "flags", "hauled"});
     const std::optional<std::string> leading = consist.Text("leading");
     if (!leading)
         consist.Missing("leading", "the leading vehicle's characteristics file");
     const std::string flags = FlagsText(consist, "3");
-    vehicles.push_back({FindVehicleFile(*leading, dir, vehicleDir, consist, "leading"), flags});
+    vehicles.push_back(
+        {FindVehicleFile(*leading, dir, vehicleDir, consist, "leading", reading), flags});
     const std::string hauledName =
         "[[" +
         where.substr(where.find_first_not_of('['), where.find(']') - where.find_first_not_of('[')) +
@@ -107,8 +109,9 @@ std::vector<TScenarioVehicle> ReadConsistTable(const toml::table& node, const st
         Require(count <= room, hauled, "count",
                 "makes the consist longer than the bench's " + std::to_string(TBench::SlotCount) +
                     " vehicles: " + std::to_string(room) + " more fit");
-        const TScenarioVehicle vehicle{FindVehicleFile(*file, dir, vehicleDir, hauled, "file"),
-                                       FlagsText(hauled, flags)};
+        const TScenarioVehicle vehicle{
+            FindVehicleFile(*file, dir, vehicleDir, hauled, "file", reading),
+            FlagsText(hauled, flags)};
         vehicles.insert(vehicles.end(), static_cast<std::size_t>(count), vehicle);
     }
     return vehicles;

@@ -143,16 +143,18 @@ private:
 void Require(bool holds, const TTomlTable& table, const char* key, const std::string& what);
 
 // A vehicle file named in a table: next to the file being read (dir), then in vehicleDir; a
-// name found in neither is a mistake at the key.
+// name found in neither is a mistake at the key. reading names that file in the message ("the
+// scenario").
 std::string FindVehicleFile(const std::string& name, const std::filesystem::path& dir,
-                            const std::string& vehicleDir, const TTomlTable& table,
-                            const char* key);
+                            const std::string& vehicleDir, const TTomlTable& table, const char* key,
+                            const std::string& reading);
 
 // A consist written as a scenario writes it: "leading", "flags" and "hauled" entries of "file",
-// "count" and "flags". where names the table in messages ("[consist]").
+// "count" and "flags". where names the table in messages ("[consist]"), reading the file.
 std::vector<TScenarioVehicle> ReadConsistTable(const toml::table& node, const std::string& where,
                                                const std::filesystem::path& dir,
-                                               const std::string& vehicleDir);
+                                               const std::string& vehicleDir,
+                                               const std::string& reading);
 
 // Parses text as TOML and hands the document to read. A text that is no TOML, or a fault that
 // read throws, gives false with error as "path:line:column: what is wrong".
