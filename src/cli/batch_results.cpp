@@ -42,12 +42,18 @@ const TEvent Events[] = {
     {"failed_run", [](const TJson& l) { return l["summary"].is_null(); }},
 };
 
+// A scenario's measure among the run's figures, whose names it may share ("top_speed_kmh").
+std::string MeasureName(const std::string& label) {
+    return "scenario." + label;
+}
+
 // The figures and measures of a line, in their order, numbers or null.
 std::vector<std::pair<std::string, const TJson*>> Figures(const TJson& line) {
     std::vector<std::pair<std::string, const TJson*>> figures;
-    for (const char* group : {"figures", "measures"})
-        for (auto it = line[group].begin(); it != line[group].end(); ++it)
-            figures.emplace_back(it.key(), &it.value());
+    for (auto it = line["figures"].begin(); it != line["figures"].end(); ++it)
+        figures.emplace_back(it.key(), &it.value());
+    for (auto it = line["measures"].begin(); it != line["measures"].end(); ++it)
+        figures.emplace_back(MeasureName(it.key()), &it.value());
     return figures;
 }
 
@@ -284,7 +290,8 @@ std::string ResultsCsv(const std::vector<TResultLine>& sortedLines) {
     header.insert(header.end(), variations.begin(), variations.end());
     header.insert(header.end(), {"seed", "status", "error"});
     header.insert(header.end(), figures.begin(), figures.end());
-    header.insert(header.end(), measures.begin(), measures.end());
+    for (const std::string& measure : measures)
+        header.push_back(MeasureName(measure));
     header.push_back("expectations_failed");
     std::string csv;
     for (std::size_t i = 0; i < header.size(); ++i)

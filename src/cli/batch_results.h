@@ -52,7 +52,8 @@ struct TEventShare {
     double Share = 0.0;
 };
 
-// The aggregate of one plan cell.
+// The aggregate of one plan cell. Its figures are the run's (RunFigures) and the scenario's
+// measures, named "scenario." and the expectation's label.
 struct TCellAggregate {
     std::size_t Cell = 0;
     nlohmann::ordered_json Coordinates; // consist, scenario, variation points
