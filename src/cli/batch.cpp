@@ -130,7 +130,7 @@ TRunInputs PrepareInputs(const TBatchPlan& plan, const TPlanRun& run, const TVeh
 
 // One run of the plan, with the bench log in logsDir when one is given.
 TRunOutcome RunOne(const TBatchPlan& plan, const TPlanRun& run, const TRunInputs& inputs,
-                   const std::string& logsDir, const volatile std::sig_atomic_t* stopSignal) {
+                   const std::string& logsDir, const TStopSignal* stopSignal) {
     if (!inputs.Error.empty()) {
         TRunOutcome failed;
         failed.ExitStatus = RunFailed;
@@ -267,7 +267,7 @@ std::string RunLogFileName(std::size_t run) {
 }
 
 int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal, bool progressOnTerminal) {
+             const TStopSignal* stopSignal, bool progressOnTerminal) {
     TBatchPlan plan;
     std::string error;
     const bool planned =

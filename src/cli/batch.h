@@ -3,7 +3,8 @@
 // slice of the plan, and merge makes the tables of all slices.
 #pragma once
 
-#include <csignal>
+#include "run.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,7 +33,7 @@ struct TBatchSettings {
 // that is refused give RunBadOptions before any run; a results file that cannot be written
 // RunFailed; a signal RunInterrupted, the finished runs kept.
 int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal, bool progressOnTerminal);
+             const TStopSignal* stopSignal, bool progressOnTerminal);
 
 // Merges the shard results in dir (runs.shard-K-of-N.jsonl, every K of one N) into the tables
 // an unsharded batch of the plan writes, byte for byte, and prints the aggregate. A missing

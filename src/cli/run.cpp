@@ -123,7 +123,7 @@ void TProgressBar::Clear() {
     Drawn = false;
 }
 
-volatile std::sig_atomic_t StopSignal = 0;
+TStopSignal StopSignal{0};
 
 namespace {
 
@@ -240,7 +240,7 @@ namespace {
 // Looks at the signal that may have asked the run to stop.
 class TStopRequest {
 public:
-    TStopRequest(const volatile std::sig_atomic_t* signal, const TOutputSet& outputs)
+    TStopRequest(const TStopSignal* signal, const TOutputSet& outputs)
         : Signal(signal), Outputs(outputs) {}
 
     bool Made() const { return Signal && *Signal != 0; }
@@ -259,7 +259,7 @@ public:
     }
 
 private:
-    const volatile std::sig_atomic_t* Signal;
+    const TStopSignal* Signal;
     const TOutputSet& Outputs;
 };
 
@@ -422,7 +422,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 } // namespace
 
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
-                        const volatile std::sig_atomic_t* stopSignal) {
+                        const TStopSignal* stopSignal) {
     // A scenario names its consist; a broken one costs no run and writes nothing.
     std::optional<TScenario> scenario;
     if (!settings.ScenarioPath.empty()) {
@@ -446,7 +446,7 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
 }
 
 TRunOutcome RunHeadless(const TRunSettings& settings, const TScenario* scenario,
-                        TProgressBar* progress, const volatile std::sig_atomic_t* stopSignal) {
+                        TProgressBar* progress, const TStopSignal* stopSignal) {
     std::vector<std::string> files = settings.Files;
     if (scenario) {
         files.clear();

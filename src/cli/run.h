@@ -8,6 +8,7 @@
 #include "run_report.h"
 #include "scenario_run.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -32,9 +33,13 @@ constexpr int RunInterrupted(int signal) {
     return 128 + signal;
 }
 
-// The signal that asked the run to stop, SIGINT or SIGTERM; 0 until one came. Only the
-// handlers of CatchStopSignals set it.
-extern volatile std::sig_atomic_t StopSignal;
+// The signal that asked the run to stop, SIGINT or SIGTERM; 0 until one came. An atomic that
+// needs no lock, so that a signal handler may set it and the runs of a batch on other threads
+// may read it (a volatile sig_atomic_t is only safe on the handler's own thread).
+using TStopSignal = std::atomic<int>;
+static_assert(TStopSignal::is_always_lock_free, "a signal handler sets it");
+// Only the handlers of CatchStopSignals set it.
+extern TStopSignal StopSignal;
 
 // "SIGINT", "SIGTERM", or "signal N" for another.
 std::string SignalName(int signal);
@@ -88,13 +93,13 @@ struct TRunOutcome {
 // Once *stopSignal (when given) is not 0 the run stops and ends with RunInterrupted of it,
 // without a summary, leaving every file as it was.
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
-                        const volatile std::sig_atomic_t* stopSignal = nullptr);
+                        const TStopSignal* stopSignal = nullptr);
 // The same with the scenario already read and its consist as it is to run (settings'
 // ScenarioPath, Files, LocoFile and CoachFile are then not looked at); without a scenario, the
 // test track and settings.Files. Nothing shared is changed, so runs may go side by side on
 // threads of their own.
 TRunOutcome RunHeadless(const TRunSettings& settings, const TScenario* scenario,
-                        TProgressBar* progress, const volatile std::sig_atomic_t* stopSignal);
+                        TProgressBar* progress, const TStopSignal* stopSignal);
 
 // The leading vehicle and the coaches of the sample consist, in consist order.
 constexpr const char* SampleLocomotiveFile = "e499.chk";

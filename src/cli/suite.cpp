@@ -11,7 +11,7 @@
 #include <vector>
 
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal) {
+             const TStopSignal* stopSignal) {
     const std::string dir = settings.Dir.empty() ? StandardScenarioDir() : settings.Dir;
     std::vector<std::string> paths;
     std::error_code error;

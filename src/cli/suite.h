@@ -1,7 +1,8 @@
 // A suite: every scenario of a folder run in turn, with the scorecard of their expectations.
 #pragma once
 
-#include <csignal>
+#include "run.h"
+
 #include <ostream>
 #include <string>
 
@@ -17,4 +18,4 @@ struct TSuiteSettings {
 // every expectation that counts passed, RunExpectationFailed when one failed, RunFailed when a
 // scenario could not be run (the others still are) or the folder holds none.
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal);
+             const TStopSignal* stopSignal);
