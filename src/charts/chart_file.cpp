@@ -138,7 +138,8 @@ bool SaveHistogramsFile(const std::vector<THistogram>& histograms, const std::st
             QCustomPlot plot;
             const QString heading = QString::fromStdString(title);
             BuildHistogramPlot(plot, histograms, heading);
-            const int height = HistogramPanelHeight * static_cast<int>(histograms.size()) + 60;
+            const int height =
+                HistogramPanelHeight * static_cast<int>(histograms.size()) + HistogramTitleHeight;
             plot.resize(HistogramFileWidth, height);
             return SavePlotFile(plot, file, format, HistogramFileWidth, height, heading, reason);
         },

@@ -30,3 +30,4 @@ void BuildHistogramPlot(QCustomPlot& plot, const std::vector<THistogram>& histog
 // The file size of a plot of that many histograms, px.
 constexpr int HistogramFileWidth = 1200;
 constexpr int HistogramPanelHeight = 450;
+constexpr int HistogramTitleHeight = 60; // the plot's title above the panels
