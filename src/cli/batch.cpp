@@ -96,14 +96,6 @@ TRunInputs PrepareInputs(const TBatchPlan& plan, const TPlanRun& run, const TVeh
         inputs.VariedValues.push_back(VariedValue(plan.Variations[v], cell.Points[v], draws));
     std::size_t copies = 0;
     for (const auto& [file, original] : texts) {
-        std::string text = original;
-        for (std::size_t v = 0; v < plan.Variations.size(); ++v) {
-            const TVariation& variation = plan.Variations[v];
-            if (variation.File != file)
-                continue;
-            text = ReplaceChkValues(text, FindChkValues(text, variation.Section, variation.Key),
-                                    NumberText(inputs.VariedValues[v]));
-        }
         // The loader takes the type name from the file name, so the copy keeps it.
         const fs::path copy =
             fs::path(folder) / std::to_string(copies++) / fs::path(file).filename();
@@ -115,6 +107,13 @@ TRunInputs PrepareInputs(const TBatchPlan& plan, const TPlanRun& run, const TVeh
             }
         if (!used)
             continue;
+        std::string text = original;
+        for (std::size_t v = 0; v < plan.Variations.size(); ++v) {
+            const TVariation& variation = plan.Variations[v];
+            if (variation.File == file)
+                text = ReplaceChkValues(text, FindChkValues(text, variation.Section, variation.Key),
+                                        NumberText(inputs.VariedValues[v]));
+        }
         std::error_code error;
         fs::create_directories(copy.parent_path(), error);
         std::ofstream out(copy, std::ios::binary | std::ios::trunc);
@@ -366,8 +365,9 @@ int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& er
                               : (fs::path(scratch.Path) / std::to_string(run.Index)).string();
             const TRunInputs inputs = PrepareInputs(plan, run, texts, folder);
             const TRunOutcome outcome = RunOne(plan, run, inputs, settings.LogsDir, stopSignal);
+            std::error_code notRemoved;
             if (!folder.empty())
-                fs::remove_all(folder, ignored);
+                fs::remove_all(folder, notRemoved);
             // A run that a signal broke off is no result: --resume runs it again.
             if (stopSignal && *stopSignal != 0)
                 return;

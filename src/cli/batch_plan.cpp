@@ -330,23 +330,30 @@ std::vector<TScenarioVehicle> TBatchPlan::CellVehicles(const TPlanCell& cell) co
 }
 
 std::string TBatchPlan::Fingerprint() const {
+    // Files by their names and bytes, not their paths: shards on hosts that keep the same files
+    // in other folders run the same plan.
+    const auto file = [](const std::string& path) {
+        std::string bytes, ignored;
+        ReadWholeText(path, "the file", bytes, ignored);
+        return std::filesystem::path(path).filename().string() + ":" + std::to_string(Fnv1a(bytes));
+    };
     std::string text;
     AppendNumber(text, SecondsLimit);
     text += Manual ? " manual " : " ai ";
     text += FlagsText + "\n";
     for (const std::uint32_t seed : Seeds)
         text += std::to_string(seed) + " ";
-    for (const TPlanConsist& consist : Consists) {
-        text += "\nconsist " + consist.Label;
-        for (const TScenarioVehicle& vehicle : consist.Vehicles)
-            text += "|" + vehicle.File + "|" + vehicle.FlagsText;
-    }
-    for (const TPlanScenario& scenario : Scenarios)
-        text += "\nscenario " + scenario.Label + "|" +
-                (scenario.Scenario ? scenario.Scenario->Path : std::string());
+    for (std::size_t consist = 0; consist < Consists.size(); ++consist)
+        for (std::size_t scenario = 0; scenario < Scenarios.size(); ++scenario) {
+            text += "\ncell " + Consists[consist].Label + "|" + Scenarios[scenario].Label;
+            if (const std::optional<TScenario>& own = Scenarios[scenario].Scenario)
+                text += "|" + file(own->Path);
+            for (const TScenarioVehicle& vehicle : CellVehicles({consist, scenario, {}}))
+                text += "|" + file(vehicle.File) + "|" + vehicle.FlagsText;
+        }
     for (const TVariation& variation : Variations) {
-        text += "\nvariation " + variation.File + "|" + variation.Section + "|" + variation.Key +
-                "|" + std::to_string(static_cast<int>(variation.Kind));
+        text += "\nvariation " + file(variation.File) + "|" + variation.Section + "|" +
+                variation.Key + "|" + std::to_string(static_cast<int>(variation.Kind));
         for (const double point : variation.Points) {
             text += " ";
             AppendNumber(text, point);

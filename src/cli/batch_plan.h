@@ -56,8 +56,9 @@ struct TBatchPlan {
     // The vehicles a run of the cell loads, leading first: the consist's, the scenario's own or
     // the sample consist's.
     std::vector<TScenarioVehicle> CellVehicles(const TPlanCell& cell) const;
-    // A digest of everything that shapes the runs, so that results of another plan are told
-    // apart when a batch is resumed or shards are merged.
+    // A digest of everything that shapes the runs (the vehicle and scenario files by name and
+    // content), so that results of another plan are told apart when a batch is resumed or
+    // shards are merged.
     std::string Fingerprint() const;
 };
 

@@ -87,6 +87,21 @@ std::string VariationName(const TJson& variation) {
            variation["key"].get<std::string>();
 }
 
+// A line as RunResultLine writes it, in what the tables read of it.
+bool IsResultLine(const TJson& line) {
+    const auto has = [&line](const char* key, bool (TJson::*kind)() const noexcept) {
+        return line.contains(key) && (line[key].*kind)();
+    };
+    return line.is_object() && has("plan", &TJson::is_string) &&
+           has("runs_in_plan", &TJson::is_number_unsigned) &&
+           has("run", &TJson::is_number_unsigned) && has("cell", &TJson::is_number_unsigned) &&
+           has("consist", &TJson::is_string) && has("scenario", &TJson::is_string) &&
+           has("variation", &TJson::is_array) && has("seed", &TJson::is_number_unsigned) &&
+           has("status", &TJson::is_number_integer) && has("figures", &TJson::is_object) &&
+           has("measures", &TJson::is_object) && line.contains("error") &&
+           line.contains("expectations_failed") && line.contains("summary");
+}
+
 // Runs named in a message: the first few, then how many more.
 std::string RunList(const std::vector<std::size_t>& runs) {
     constexpr std::size_t Shown = 10;
@@ -165,9 +180,7 @@ bool ReadResultsFile(const std::string& path, TResultsFile& results, std::string
         const bool whole = end != std::string::npos;
         const std::string body = text.substr(begin, whole ? end - begin : std::string::npos);
         TJson line = TJson::parse(body, nullptr, false);
-        const bool result = !line.is_discarded() && line.is_object() && line.contains("run") &&
-                            line["run"].is_number_unsigned() && line.contains("plan") &&
-                            line["plan"].is_string();
+        const bool result = !line.is_discarded() && IsResultLine(line);
         const bool last = !whole || end + 1 == text.size();
         if (!result || !whole) {
             if (last) {
