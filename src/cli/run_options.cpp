@@ -287,7 +287,9 @@ void AddBatchCommands(CLI::App& app, TCommandLine& commandLine) {
                       ->type_name("N");
     auto* manual =
         command->add_flag("--manual", batch.Manual, "Without a plan: leave the driver passive");
-    command->add_option("--seconds", batch.SecondsLimit, "Simulated seconds at most per run")
+    command
+        ->add_option("--seconds", batch.SecondsLimit,
+                     "Simulated seconds at most per test-track run")
         ->check(SimulatedSeconds)
         ->type_name("S");
     command->add_option("--jobs", batch.Jobs, "Runs side by side (default: the machine's cores)")

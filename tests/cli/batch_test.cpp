@@ -221,21 +221,21 @@ TEST_F(BatchOfAPlan, AMergeReportsMissingAndDuplicateRunsAndWritesNothing) {
 
 TEST(Batch, OfOneSeedIsTheSingleRunWithItsLogByteForByte) {
     const TTempDir dir;
+    // The default run, whole: to the stop at the end of the test track.
     TRunSettings single;
     single.LogPath = dir.Dir() + "single.dat";
-    single.SecondsLimit = 120.0;
     const TRunOutcome alone = RunHeadless(single, nullptr);
     ASSERT_EQ(alone.ExitStatus, RunDone) << alone.Error;
+    ASSERT_EQ(alone.Summary.StopReason, TStopReason::StoodAtTheEnd);
 
     TBatchSettings settings;
     settings.Seeds = "5489..5489";
-    settings.SecondsLimit = 120.0;
     settings.OutDir = dir.Dir() + "batch";
     settings.LogsDir = dir.Dir() + "logs";
     const TBatchRun batch = Batch(settings);
     ASSERT_EQ(batch.Status, RunDone) << batch.Err;
     const std::string log = FileBytes(dir.Dir() + "logs/" + RunLogFileName(0));
-    ASSERT_EQ(log.size(), 6000 * TBench::LogLineBytes);
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(alone.Summary.Ticks) * TBench::LogLineBytes);
     EXPECT_EQ(log, FileBytes(single.LogPath));
     const nlohmann::ordered_json line =
         nlohmann::ordered_json::parse(FileBytes(dir.Dir() + "batch/runs.jsonl"));

@@ -1,13 +1,16 @@
-// The histograms of a batch as quorind-run draws them at the end, on the offscreen platform.
+// quorind-run batch as a program: the histograms it draws at the end on the offscreen platform,
+// and its progress line on a terminal only.
 #include "run_process.h"
 
 #include "chart_histogram.h"
+#include "run.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,26 @@ TEST(BatchPlot, AnotherExtensionIsABadOption) {
     EXPECT_EQ(batch.ExitStatus, 2);
     EXPECT_EQ(batch.Err, "quorind-run: --plot: must end in .png, .svg or .pdf\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Dir() + "batch"));
+}
+
+TEST(BatchProgress, ShowsTheRunsDoneOnATerminalOnly) {
+    const TTempDir dir;
+    const std::vector<std::string> arguments = {"batch",  "--seeds", "1..4",  "--seconds", "1",
+                                                "--jobs", "2",       "--out", "out"};
+    const TProcessResult onTerminal = RunQuorindRunOnTerminal(arguments, dir.Dir());
+    ASSERT_EQ(onTerminal.ExitStatus, 0) << onTerminal.Err;
+    // Redrawn at most ten times a second: the first run done shows at least.
+    EXPECT_EQ(onTerminal.Err.rfind("\r[", 0), 0u) << onTerminal.Err;
+    EXPECT_NE(onTerminal.Err.find("/4 runs  "), std::string::npos) << onTerminal.Err;
+    EXPECT_NE(onTerminal.Err.find(" runs/s"), std::string::npos);
+    // The line is removed at the end.
+    EXPECT_EQ(onTerminal.Err.substr(onTerminal.Err.size() - 4), "\r\033[K");
+
+    // On a pipe no line at all.
+    const TProcessResult onPipe =
+        RunQuorindRun({"batch", "--seeds", "1..4", "--seconds", "1", "--out", "again"}, dir.Dir());
+    ASSERT_EQ(onPipe.ExitStatus, 0) << onPipe.Err;
+    EXPECT_EQ(onPipe.Err, "");
 }
 
 } // namespace
