@@ -155,6 +155,97 @@ TRunOutcome RunOne(const TBatchPlan& plan, const TPlanRun& run, const TRunInputs
     return RunHeadless(settings, nullptr, nullptr, stopSignal);
 }
 
+// The runs of a batch on threads side by side. Each run owns its bench, its generator (its
+// thread's) and its outputs; the workers share only the next run to take and, under the lock,
+// the results file and the progress line.
+class TRunPool {
+public:
+    TRunPool(const TBatchPlan& plan, const std::string& digest,
+             const std::vector<std::size_t>& todo, const TVehicleTexts& texts,
+             const std::string& scratch, const std::string& logsDir, TResultsAppender& results,
+             const TStopSignal* stopSignal, TProgressBar* progress)
+        : Plan(plan), Digest(digest), Todo(todo), Texts(texts), Scratch(scratch), LogsDir(logsDir),
+          Results(results), StopSignal(stopSignal), Progress(progress) {}
+
+    // Runs every run of the list on jobs threads (no more than there are runs), until all are
+    // done, a signal comes or a line cannot be written.
+    void Run(std::size_t jobs) {
+        Start = std::chrono::steady_clock::now();
+        std::vector<std::thread> workers;
+        for (std::size_t i = 0; i < std::min(jobs, std::max<std::size_t>(Todo.size(), 1)); ++i)
+            workers.emplace_back([this] { Work(); });
+        for (std::thread& worker : workers)
+            worker.join();
+        if (Progress)
+            Progress->Clear();
+    }
+
+    std::size_t Finished() const { return Done; }
+    // Why a line could not be written; empty when none failed.
+    const std::string& WriteError() const { return Failure; }
+
+private:
+    bool Stopped() const { return (StopSignal && *StopSignal != 0) || WriteFailed; }
+
+    void Work() {
+        while (!Stopped()) {
+            const std::size_t slot = Next++;
+            if (slot >= Todo.size())
+                return;
+            const TPlanRun run = Plan.Run(Todo[slot]);
+            const std::string folder =
+                Texts.empty() ? std::string()
+                              : (fs::path(Scratch) / std::to_string(run.Index)).string();
+            const TRunInputs inputs = PrepareInputs(Plan, run, Texts, folder);
+            const TRunOutcome outcome = RunOne(Plan, run, inputs, LogsDir, StopSignal);
+            std::error_code notRemoved;
+            if (!folder.empty())
+                fs::remove_all(folder, notRemoved);
+            // A run that a signal broke off is no result: --resume runs it again.
+            if (StopSignal && *StopSignal != 0)
+                return;
+            Record(RunResultLine(Plan, Digest, run, inputs.VariedValues, outcome).dump() + "\n");
+        }
+    }
+
+    void Record(const std::string& line) {
+        const std::lock_guard<std::mutex> guard(Lock);
+        std::string failure;
+        if (WriteFailed)
+            return;
+        if (!Results.Append(line, failure)) {
+            Failure = failure;
+            WriteFailed = true;
+            return;
+        }
+        ++Done;
+        if (!Progress)
+            return;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "%zu/%zu runs  %.1f runs/s", Done, Todo.size(),
+                      seconds > 0.0 ? static_cast<double>(Done) / seconds : 0.0);
+        Progress->ShowShare(static_cast<double>(Done) / static_cast<double>(Todo.size()), detail);
+    }
+
+    const TBatchPlan& Plan;
+    const std::string& Digest;
+    const std::vector<std::size_t>& Todo;
+    const TVehicleTexts& Texts;
+    const std::string& Scratch;
+    const std::string& LogsDir;
+    TResultsAppender& Results;
+    const TStopSignal* StopSignal;
+    TProgressBar* Progress;
+    std::chrono::steady_clock::time_point Start;
+    std::atomic<std::size_t> Next{0};
+    std::atomic<bool> WriteFailed{false};
+    std::mutex Lock;      // guards what follows, the results file and the progress line
+    std::size_t Done = 0; // runs whose lines are written
+    std::string Failure;
+};
+
 int StatusOfRuns(const std::vector<TResultLine>& lines) {
     bool failed = false, unstable = false, expectation = false;
     for (const TResultLine& line : lines) {
@@ -292,14 +383,15 @@ int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& er
     }
     const std::string digest = plan.Fingerprint();
 
-    std::error_code made;
-    fs::create_directories(settings.OutDir, made);
-    if (!settings.LogsDir.empty())
-        fs::create_directories(settings.LogsDir, made);
-    if (made) {
-        err << "quorind-run: cannot make the folder for the results or the logs: " << made.message()
-            << "\n";
-        return RunFailed;
+    for (const std::string& folder : {settings.OutDir, settings.LogsDir}) {
+        std::error_code made;
+        if (!folder.empty())
+            fs::create_directories(folder, made);
+        if (made) {
+            err << "quorind-run: cannot make the folder \"" << folder << "\": " << made.message()
+                << "\n";
+            return RunFailed;
+        }
     }
     const std::string resultsPath =
         (fs::path(settings.OutDir) / ResultsFileName(settings.Shard, settings.ShardCount)).string();
@@ -334,74 +426,21 @@ int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& er
         err << "quorind-run: cannot make a temporary folder for the varied vehicle files\n";
         return RunFailed;
     }
+    TProgressBar progress(err);
     TResultsAppender results(resultsPath);
     if (!results.Open(error)) {
         err << "quorind-run: " << error << "\n";
         return RunFailed;
     }
 
-    // Each run owns its bench, its generator (the thread's) and its outputs; the workers share
-    // only the next run to take and, under the lock, the results file and the progress line.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t jobs = std::min<std::size_t>(settings.Jobs ? settings.Jobs : cores,
-                                                   std::max<std::size_t>(todo.size(), 1));
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> writeFailed{false};
-    std::mutex lock;
-    std::size_t finished = 0;
-    std::string writeError;
-    TProgressBar progress(err);
-    const auto start = std::chrono::steady_clock::now();
-    const auto work = [&] {
-        for (;;) {
-            if ((stopSignal && *stopSignal != 0) || writeFailed)
-                return;
-            const std::size_t slot = next++;
-            if (slot >= todo.size())
-                return;
-            const TPlanRun run = plan.Run(todo[slot]);
-            const std::string folder =
-                texts.empty() ? std::string()
-                              : (fs::path(scratch.Path) / std::to_string(run.Index)).string();
-            const TRunInputs inputs = PrepareInputs(plan, run, texts, folder);
-            const TRunOutcome outcome = RunOne(plan, run, inputs, settings.LogsDir, stopSignal);
-            std::error_code notRemoved;
-            if (!folder.empty())
-                fs::remove_all(folder, notRemoved);
-            // A run that a signal broke off is no result: --resume runs it again.
-            if (stopSignal && *stopSignal != 0)
-                return;
-            const std::string line =
-                RunResultLine(plan, digest, run, inputs.VariedValues, outcome).dump() + "\n";
-            const std::lock_guard<std::mutex> guard(lock);
-            std::string failure;
-            if (!writeFailed && !results.Append(line, failure)) {
-                writeFailed = true;
-                writeError = failure;
-                return;
-            }
-            ++finished;
-            if (progressOnTerminal) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                char detail[96];
-                std::snprintf(detail, sizeof detail, "%zu/%zu runs  %.1f runs/s", finished,
-                              todo.size(),
-                              seconds > 0.0 ? static_cast<double>(finished) / seconds : 0.0);
-                progress.ShowShare(static_cast<double>(finished) / static_cast<double>(todo.size()),
-                                   detail);
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < jobs; ++i)
-        workers.emplace_back(work);
-    for (std::thread& worker : workers)
-        worker.join();
-    progress.Clear();
+    TRunPool pool(plan, digest, todo, texts, scratch.Path, settings.LogsDir, results, stopSignal,
+                  progressOnTerminal ? &progress : nullptr);
+    pool.Run(settings.Jobs ? settings.Jobs : cores);
+    const std::size_t finished = pool.Finished();
 
-    if (writeFailed) {
-        err << "quorind-run: " << writeError
+    if (!pool.WriteError().empty()) {
+        err << "quorind-run: " << pool.WriteError()
             << "; the batch stopped, the runs before it are kept\n";
         return RunFailed;
     }
@@ -432,7 +471,7 @@ int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& er
 
 int MergeBatch(const std::string& dir, const std::string& plotPath, std::ostream& out,
                std::ostream& err) {
-    const std::regex shardName(R"(runs\.shard-([0-9]+)-of-([0-9]+)\.jsonl)");
+    const std::regex shardName(R"(runs\.shard-([0-9]{1,6})-of-([0-9]{1,6})\.jsonl)");
     std::map<int, std::string> shards;
     int shardCount = 0;
     std::error_code error;
