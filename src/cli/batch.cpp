@@ -196,15 +196,25 @@ private:
             const std::string folder =
                 Texts.empty() ? std::string()
                               : (fs::path(Scratch) / std::to_string(run.Index)).string();
-            const TRunInputs inputs = PrepareInputs(Plan, run, Texts, folder);
-            const TRunOutcome outcome = RunOne(Plan, run, inputs, LogsDir, StopSignal);
+            TRunInputs inputs;
+            TRunOutcome outcome;
+            try {
+                inputs = PrepareInputs(Plan, run, Texts, folder);
+                outcome = RunOne(Plan, run, inputs, LogsDir, StopSignal);
+            } catch (const std::exception& error) {
+                // A run that breaks off is a result of its own; the others go on.
+                outcome = TRunOutcome{};
+                outcome.ExitStatus = RunFailed;
+                outcome.Error = std::string("the run broke off: ") + error.what();
+                inputs.VariedValues.resize(Plan.Variations.size(), 0.0);
+            }
             std::error_code notRemoved;
             if (!folder.empty())
                 fs::remove_all(folder, notRemoved);
             // A run that a signal broke off is no result: --resume runs it again.
             if (StopSignal && *StopSignal != 0)
                 return;
-            Record(RunResultLine(Plan, Digest, run, inputs.VariedValues, outcome).dump() + "\n");
+            Record(ResultLineText(RunResultLine(Plan, Digest, run, inputs.VariedValues, outcome)));
         }
     }
 

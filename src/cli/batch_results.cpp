@@ -166,6 +166,10 @@ TResultLine RunResultLine(const TBatchPlan& plan, const std::string& digest, con
     return line;
 }
 
+std::string ResultLineText(const TResultLine& line) {
+    return line.dump(-1, ' ', false, TJson::error_handler_t::replace) + "\n";
+}
+
 bool ReadResultsFile(const std::string& path, TResultsFile& results, std::string& error) {
     results = TResultsFile{};
     std::error_code ignored;
@@ -362,7 +366,7 @@ std::string AggregateJson(const std::vector<TCellAggregate>& cells, const std::s
         }
         json["cells"].push_back(std::move(entry));
     }
-    return json.dump(2) + "\n";
+    return json.dump(2, ' ', false, TJson::error_handler_t::replace) + "\n";
 }
 
 std::string AggregateText(const std::vector<TCellAggregate>& cells) {

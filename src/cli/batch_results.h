@@ -30,6 +30,10 @@ constexpr const char* AggregateTextFileName = "aggregate.txt";
 TResultLine RunResultLine(const TBatchPlan& plan, const std::string& digest, const TPlanRun& run,
                           const std::vector<double>& variedValues, const TRunOutcome& outcome);
 
+// The line as the results file holds it, with its line end. Texts are 8-bit (a vehicle file's
+// words in a loader's message): bytes that are no UTF-8 become U+FFFD.
+std::string ResultLineText(const TResultLine& line);
+
 // A results file read back.
 struct TResultsFile {
     std::vector<TResultLine> Lines; // in file order
