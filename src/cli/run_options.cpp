@@ -302,14 +302,18 @@ void AddBatchCommands(CLI::App& app, TCommandLine& commandLine) {
     command->add_option("--logs", batch.LogsDir, "Keep each run's bench log here")
         ->check(FilePath)
         ->type_name("DIR");
-    command
-        ->add_option("--plot", batch.PlotPath,
-                     "Histograms of the stop error and the peak coupler force")
-        ->check(ChartFileName)
-        ->type_name("FILE.png|FILE.svg|FILE.pdf");
+    auto* plot = command
+                     ->add_option("--plot", batch.PlotPath,
+                                  "Histograms of the stop error and the peak coupler force")
+                     ->check(ChartFileName)
+                     ->type_name("FILE.png|FILE.svg|FILE.pdf");
     command->add_flag("--resume", batch.Resume, "Run only the runs not in the results already");
-    command->add_option("--shard", commandLine.ShardText, "Run the K-th of N slices of the plan")
+    // A shard writes its results only; merge draws the histograms of the whole plan.
+    command
+        ->add_option("--shard", commandLine.ShardText,
+                     "Run the K-th of N slices of the plan (merge makes the tables)")
         ->check(ShardSlice)
+        ->excludes(plot)
         ->type_name("K/N");
     command->callback([&commandLine, seeds, scenario, flags, manual, inputs] {
         TBatchSettings& settings = commandLine.Batch;

@@ -363,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "--shard: '4/3' is not a shard: write K/N, K from 1 to N (\"2/8\")"},
         TBatchLine{{"batch", "plan.toml", "--jobs", "0"},
                    "--jobs: '0' is not a number of jobs: write 1 to 1024 in decimal digits"},
+        TBatchLine{{"batch", "plan.toml", "--shard", "1/2", "--plot", "h.png"},
+                   "--plot excludes --shard"},
         TBatchLine{{"--seed", "3", "batch", "plan.toml"}, "batch excludes --seed"}));
 
 TEST(BatchCommandLine, SetsTheShardOfItsSlice) {
