@@ -47,9 +47,18 @@ std::string MeasureName(const std::string& label) {
     return "scenario." + label;
 }
 
-// The figures and measures of a line, in their order, numbers or null.
+// A variation by its file, section and key: "e499.chk Param.M".
+std::string VariationName(const TJson& variation) {
+    return variation["file"].get<std::string>() + " " + variation["section"].get<std::string>() +
+           variation["key"].get<std::string>();
+}
+
+// The values the variations set, the run's figures and the scenario's measures of a line, in
+// their order, numbers or null: a drawn value's spread shows beside what it did.
 std::vector<std::pair<std::string, const TJson*>> Figures(const TJson& line) {
     std::vector<std::pair<std::string, const TJson*>> figures;
+    for (const TJson& variation : line["variation"])
+        figures.emplace_back("varied." + VariationName(variation), &variation["value"]);
     for (auto it = line["figures"].begin(); it != line["figures"].end(); ++it)
         figures.emplace_back(it.key(), &it.value());
     for (auto it = line["measures"].begin(); it != line["measures"].end(); ++it)
@@ -80,11 +89,6 @@ std::string CsvField(const std::string& text) {
     for (const char c : text)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
-}
-
-std::string VariationName(const TJson& variation) {
-    return variation["file"].get<std::string>() + " " + variation["section"].get<std::string>() +
-           variation["key"].get<std::string>();
 }
 
 // A line as RunResultLine writes it, in what the tables read of it.

@@ -56,8 +56,9 @@ struct TEventShare {
     double Share = 0.0;
 };
 
-// The aggregate of one plan cell. Its figures are the run's (RunFigures) and the scenario's
-// measures, named "scenario." and the expectation's label.
+// The aggregate of one plan cell. Its figures are the values the variations set, named
+// "varied." and the variation's CSV column, the run's (RunFigures) and the scenario's measures,
+// named "scenario." and the expectation's label.
 struct TCellAggregate {
     std::size_t Cell = 0;
     nlohmann::ordered_json Coordinates; // consist, scenario, variation points

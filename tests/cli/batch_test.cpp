@@ -288,7 +288,10 @@ values = [0, 80000]
     const nlohmann::json aggregate =
         nlohmann::json::parse(FileBytes(dir.Dir() + "out/" + AggregateJsonFileName));
     EXPECT_EQ(aggregate["cells"][0]["shares"]["failed_run"], 1.0);
-    EXPECT_EQ(aggregate["cells"][0]["figures"].size(), 0u);
+    // Of the runs that did not load only the value they set counts.
+    ASSERT_EQ(aggregate["cells"][0]["figures"].size(), 1u);
+    EXPECT_EQ(aggregate["cells"][0]["figures"]["varied.e499.chk Param.M"]["count"], 2);
+    EXPECT_EQ(aggregate["cells"][0]["figures"]["varied.e499.chk Param.M"]["max"], 0.0);
     EXPECT_EQ(aggregate["cells"][1]["shares"]["failed_run"], 0.0);
 }
 
