@@ -107,7 +107,7 @@ constexpr TKindKey KindKeys[] = {
 TVariation ReadVariation(const TTomlTable& table, const std::filesystem::path& planDir,
                          const std::string& vehicleDir) {
     TVariation variation;
-    variation.PlanLine = static_cast<int>(table.Source().begin.line);
+    variation.PlanLine = static_cast<std::int32_t>(table.Source().begin.line);
     const std::optional<std::string> file = table.Text("file");
     if (!file)
         table.Missing("file", "the characteristics file it varies");

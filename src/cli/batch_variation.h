@@ -46,7 +46,7 @@ struct TVariation {
     std::vector<double> Points; // Values or Scales: one per plan cell
     double A = 0.0, B = 0.0;    // the distribution's parameters
     double FileValue = 0.0;     // the value the file holds (the first place's), for scales
-    int PlanLine = 0;           // where the plan writes it
+    std::int32_t PlanLine = 0;  // where the plan writes it
 
     bool Drawn() const { return Kind != TVariationKind::Values && Kind != TVariationKind::Scales; }
     // The plan cells it spans: one per point, or one for a drawn value.
@@ -57,8 +57,10 @@ struct TVariation {
 
 // The draws of a run's varied values: a generator of its own seeded from the run's seed, apart
 // from the model's, so that the model draws what a single run with that seed draws. The same
-// seed gives the same values on every platform (std::mt19937_64, whose sequence the standard
-// fixes, with transforms of its own rather than the library's distributions).
+// seed gives the same uniform values on every platform (std::mt19937_64 seeded through
+// std::seed_seq, both fixed by the standard, and transforms of its own rather than the
+// library's distributions), and the same normal ones as far as the maths library's log and cos
+// agree.
 class TVariationDraws {
 public:
     explicit TVariationDraws(std::uint32_t runSeed);
