@@ -25,14 +25,17 @@ void TBench::FormCreate(const std::string& logPath) {
     if (LogFile.is_open())
         LogFile.close();
     LogFile.clear();
-    errno = 0;
-    LogFile.open(logPath, std::ios::out | std::ios::binary | std::ios::trunc);
     LogError.reset();
     LogErrorAt = 0.0;
     DriverLogErrorAtClose.reset();
-    ShownLogPath = ShownPath(logPath);
-    if (!LogFile.is_open())
-        LogError = FileErrorNow("create", "the bench log", ShownLogPath);
+    ShownLogPath.clear();
+    if (!logPath.empty()) {
+        errno = 0;
+        LogFile.open(logPath, std::ios::out | std::ios::binary | std::ios::trunc);
+        ShownLogPath = ShownPath(logPath);
+        if (!LogFile.is_open())
+            LogError = FileErrorNow("create", "the bench log", ShownLogPath);
+    }
 
     SimTime = 0.0;
     Consist[0] = std::make_unique<TMoverParameters>();

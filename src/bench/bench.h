@@ -97,7 +97,7 @@ public:
     // all-zero state in slot 0 (its Create comes with the first Load), the records of the
     // track and the supply line, all positions and orientations at 0, the run controls as
     // before any Load. When the log cannot be created the bench runs without it and LogError
-    // says why.
+    // says why; an empty logPath asks for no log at all (a batch of runs keeps none).
     void FormCreate(const std::string& logPath = DefaultLogPath);
 
     // Starts the run: the counter becomes the slot of the last vehicle, Load and the coupling

@@ -3,6 +3,7 @@
 
 #include "chart_curves.h"
 #include "chart_plot.h"
+#include "chart_save.h"
 #include "mctools.h"
 
 #include <QApplication>
@@ -128,6 +129,22 @@ bool SaveCurvesFile(const TCharacteristics& curves, const std::vector<TCurveMark
             plot.resize(TCurvePlot::FileWidth, TCurvePlot::FileHeight);
             return plot.SaveFile(file, format, TCurvePlot::FileWidth, TCurvePlot::FileHeight,
                                  reason);
+        },
+        error);
+}
+
+bool SaveHistogramsFile(const std::vector<THistogram>& histograms, const std::string& title,
+                        const std::string& path, TChartFileFormat format, std::string& error) {
+    return DrawPlotFile(
+        path, "the histograms file", "the histograms",
+        [&](const QString& file, QString& reason) {
+            QCustomPlot plot;
+            const QString heading = QString::fromStdString(title);
+            BuildHistogramPlot(plot, histograms, heading);
+            const int height =
+                HistogramPanelHeight * static_cast<int>(histograms.size()) + HistogramTitleHeight;
+            plot.resize(HistogramFileWidth, height);
+            return SavePlotFile(plot, file, format, HistogramFileWidth, height, heading, reason);
         },
         error);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "chart_curves.h"
+#include "chart_histogram.h"
 #include "chart_plot.h"
 #include "chart_recorder.h"
 #include "track.h"
@@ -29,3 +30,9 @@ bool SaveChartsFile(const TChartRecorder& recorder, const TTrackLayout& layout,
 // cannot be written.
 bool SaveCurvesFile(const TCharacteristics& curves, const std::vector<TCurveMark>& reference,
                     const std::string& path, TChartFileFormat format, std::string& error);
+
+// Writes the histograms to path in the format given, HistogramFileWidth wide and
+// HistogramPanelHeight high per histogram, with a Qt application made for the drawing as for
+// the run's panels. False, with the reason in error, when the file cannot be written.
+bool SaveHistogramsFile(const std::vector<THistogram>& histograms, const std::string& title,
+                        const std::string& path, TChartFileFormat format, std::string& error);

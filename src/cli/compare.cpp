@@ -331,7 +331,7 @@ public:
     std::vector<TCompareJob>& All() { return Jobs; }
 
     // Runs every job, as many at a time as the machine has cores.
-    void Run(const volatile std::sig_atomic_t* stopSignal) {
+    void Run(const TStopSignal* stopSignal) {
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
             for (std::size_t i = next++; i < Jobs.size(); i = next++) {
@@ -425,7 +425,7 @@ struct TCompareOutputs {
 } // namespace
 
 int RunCompare(const TCompareSettings& settings, std::ostream& out, std::ostream& err,
-               const volatile std::sig_atomic_t* stopSignal) {
+               const TStopSignal* stopSignal) {
     const auto fail = [&](int status, const std::string& message) {
         err << "quorind-run: " << message << '\n';
         return status;
@@ -547,10 +547,9 @@ int RunCompare(const TCompareSettings& settings, std::ostream& out, std::ostream
     runs.Run(stopSignal);
 
     if (stopSignal && *stopSignal != 0)
-        return fail(RunInterrupted(*stopSignal),
-                    std::string("interrupted by ") +
-                        (*stopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
-                        " before the comparison was complete; " + outputs.Set.LeftAsTheyWere());
+        return fail(RunInterrupted(*stopSignal), "interrupted by " + SignalName(*stopSignal) +
+                                                     " before the comparison was complete; " +
+                                                     outputs.Set.LeftAsTheyWere());
     // Every run must have gone through; each failure is told once, as the runner tells it.
     std::vector<std::string> failures;
     int status = RunDone;

@@ -5,10 +5,10 @@
 
 #include "chk_diff.h"
 #include "mctools.h"
+#include "run.h"
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -114,4 +114,4 @@ nlohmann::ordered_json ComparisonJson(const TComparison& comparison);
 // runner's messages on err), RunBadOptions for an output on an input file or too many vehicles,
 // RunInterrupted when the stop signal came.
 int RunCompare(const TCompareSettings& settings, std::ostream& out, std::ostream& err,
-               const volatile std::sig_atomic_t* stopSignal);
+               const TStopSignal* stopSignal);

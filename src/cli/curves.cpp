@@ -351,12 +351,6 @@ void AppendReference(std::string& text, const TCurvesRun& run, const std::string
 
 // --- CSV ----------------------------------------------------------------------------------------
 
-void AppendNumber(std::string& text, double value) {
-    char digits[32];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
-}
-
 struct TCsvRow {
     std::string Curve;
     std::string Row, Controller, Field, BrakePosition;

@@ -41,6 +41,21 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (commandLine.BatchAsked || commandLine.MergeAsked) {
+        CatchStopSignals();
+        try {
+            if (commandLine.MergeAsked)
+                return MergeBatch(commandLine.MergeDir, commandLine.MergePlot, std::cout,
+                                  std::cerr);
+            return RunBatch(commandLine.Batch, std::cout, std::cerr, &StopSignal,
+                            isatty(STDERR_FILENO) == 1);
+        } catch (const std::exception& error) {
+            // The results lines written so far stay; a batch resumes from them.
+            std::cerr << "quorind-run: the batch broke off: " << error.what() << '\n';
+            return RunFailed;
+        }
+    }
+
     const TRunSettings& settings = commandLine.Run;
     // SIGINT and SIGTERM stop the run after the tick at hand; it then removes what it wrote.
     CatchStopSignals();

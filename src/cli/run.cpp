@@ -52,27 +52,45 @@ std::vector<std::string> SampleConsistFiles() {
 
 void TProgressBar::Show(double simTime, double timeLimit, double leadingX, double stopPointX,
                         double speedKmh) {
+    if (!Due())
+        return;
+    // The larger of the time used and the way to the stop point; a position that is no number
+    // counts as no way at all.
+    const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%8.2f s  %8.1f m  %6.1f km/h", simTime, leadingX,
+                  speedKmh);
+    Draw(std::max(simTime / timeLimit, way), detail);
+}
+
+void TProgressBar::ShowShare(double share, const std::string& detail) {
+    if (Due())
+        Draw(share, detail);
+}
+
+bool TProgressBar::Due() {
     const double now = WallSeconds();
     if (LastShown < 0.0)
         WallStart = now;
     const double elapsed = now - WallStart;
     if (LastShown >= 0.0 && elapsed - LastShown < ProgressPeriod)
-        return;
+        return false;
     LastShown = elapsed;
+    return true;
+}
 
-    // The larger of the time used and the way to the stop point; a position that is no number
-    // counts as no way at all.
-    const double way = leadingX > 0.0 ? leadingX / stopPointX : 0.0;
-    const double share = std::min(std::max(simTime / timeLimit, way), 1.0);
+void TProgressBar::Draw(double share, const std::string& detail) {
+    share = std::min(share, 1.0);
     const int filled = static_cast<int>(share * ProgressBarWidth);
     const std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(ProgressBarWidth - filled), '.') +
                             "]";
     char line[200];
-    // A task takes the place of the figures, so that the line stays within 80 columns.
+    // A task takes the place of the detail, at the head, so that the line stays within 80
+    // columns.
     if (Task.empty())
-        std::snprintf(line, sizeof line, "\r%s %3d%%  %8.2f s  %8.1f m  %6.1f km/h", bar.c_str(),
-                      static_cast<int>(share * 100.0), simTime, leadingX, speedKmh);
+        std::snprintf(line, sizeof line, "\r%s %3d%%  %s", bar.c_str(),
+                      static_cast<int>(share * 100.0), detail.c_str());
     else
         std::snprintf(line, sizeof line, "\r%-40.40s %s %3d %%", Task.c_str(), bar.c_str(),
                       static_cast<int>(share * 100.0));
@@ -86,7 +104,7 @@ void TProgressBar::Clear() {
     Drawn = false;
 }
 
-volatile std::sig_atomic_t StopSignal = 0;
+TStopSignal StopSignal{0};
 
 namespace {
 
@@ -125,7 +143,9 @@ struct TRunOutputs {
 
 // The outputs as the command line names them, for the check of their paths.
 std::vector<TNamedPath> NamedOutputs(const TRunSettings& settings) {
-    std::vector<TNamedPath> outputs = {{"--log", settings.LogPath}};
+    std::vector<TNamedPath> outputs;
+    if (!settings.LogPath.empty())
+        outputs.push_back({"--log", settings.LogPath});
     if (settings.DriverLog)
         outputs.push_back({"--driver-log", DriverLogFileName()});
     if (!settings.CsvPath.empty())
@@ -183,6 +203,8 @@ std::optional<TFailedWrite> FailedWrite(const TBench& bench, const TCsvLog& csv,
     return std::nullopt;
 }
 
+} // namespace
+
 std::string SignalName(int signal) {
     switch (signal) {
     case SIGINT:
@@ -194,10 +216,12 @@ std::string SignalName(int signal) {
     }
 }
 
+namespace {
+
 // Looks at the signal that may have asked the run to stop.
 class TStopRequest {
 public:
-    TStopRequest(const volatile std::sig_atomic_t* signal, const TOutputSet& outputs)
+    TStopRequest(const TStopSignal* signal, const TOutputSet& outputs)
         : Signal(signal), Outputs(outputs) {}
 
     bool Made() const { return Signal && *Signal != 0; }
@@ -216,7 +240,7 @@ public:
     }
 
 private:
-    const volatile std::sig_atomic_t* Signal;
+    const TStopSignal* Signal;
     const TOutputSet& Outputs;
 };
 
@@ -236,11 +260,11 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     bench.DriverLogEnabled = settings.DriverLog;
     if (outputs.DriverLog)
         bench.DriverLogPath = outputs.DriverLog->WritePath();
-    bench.FormCreate(outputs.Log->WritePath());
+    bench.FormCreate(outputs.Log ? outputs.Log->WritePath() : std::string());
     if (stopRequest.Made())
         return stopRequest.Outcome(std::nullopt);
     // The bench would go on without its log; a headless run, whose log is its record, does not.
-    if (!bench.LogOpen())
+    if (outputs.Log && !bench.LogOpen())
         return Failure(RunFailed, Describe(*bench.LogError, *outputs.Log));
 
     TRunOutcome outcome;
@@ -384,8 +408,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
 } // namespace
 
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
-                        const volatile std::sig_atomic_t* stopSignal) {
-    std::vector<std::string> files = settings.Files;
+                        const TStopSignal* stopSignal) {
     // A scenario names its consist; a broken one costs no run and writes nothing.
     std::optional<TScenario> scenario;
     if (!settings.ScenarioPath.empty()) {
@@ -395,6 +418,14 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
             return Failure(RunFailed, error);
         ReplaceScenarioVehicles(settings.Files, settings.FlagsText, settings.LocoFile,
                                 settings.CoachFile, *scenario);
+    }
+    return RunHeadless(settings, scenario ? &*scenario : nullptr, progress, stopSignal);
+}
+
+TRunOutcome RunHeadless(const TRunSettings& settings, const TScenario* scenario,
+                        TProgressBar* progress, const TStopSignal* stopSignal) {
+    std::vector<std::string> files = settings.Files;
+    if (scenario) {
         files.clear();
         for (const TScenarioVehicle& vehicle : scenario->Vehicles)
             files.push_back(vehicle.File);
@@ -417,7 +448,8 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
     // Every output gets its temporary file before the run, so that a place that cannot take it
     // costs no run; the user's files stay untouched until the run is complete.
     TRunOutputs outputs;
-    outputs.Log = &outputs.Set.Add("the bench log", settings.LogPath);
+    if (!settings.LogPath.empty())
+        outputs.Log = &outputs.Set.Add("the bench log", settings.LogPath);
     if (settings.DriverLog)
         outputs.DriverLog = &outputs.Set.Add("the driver log", DriverLogFileName());
     if (!settings.CsvPath.empty())
@@ -431,5 +463,5 @@ TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
         return Failure(RunFailed, DescribeFileError(error));
     // What the run did not put in place is removed with the outputs.
     return RunConsist(settings, files, outputs, progress, TStopRequest(stopSignal, outputs.Set),
-                      scenario ? &*scenario : nullptr);
+                      scenario);
 }

@@ -8,6 +8,7 @@
 #include "run_report.h"
 #include "scenario_run.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -33,9 +34,16 @@ constexpr int RunInterrupted(int signal) {
     return 128 + signal;
 }
 
-// The signal that asked the run to stop, SIGINT or SIGTERM; 0 until one came. Only the
-// handlers of CatchStopSignals set it.
-extern volatile std::sig_atomic_t StopSignal;
+// The signal that asked the run to stop, SIGINT or SIGTERM; 0 until one came. An atomic that
+// needs no lock, so that a signal handler may set it and the runs of a batch on other threads
+// may read it (a volatile sig_atomic_t is only safe on the handler's own thread).
+using TStopSignal = std::atomic<int>;
+static_assert(TStopSignal::is_always_lock_free, "a signal handler sets it");
+// Only the handlers of CatchStopSignals set it.
+extern TStopSignal StopSignal;
+
+// "SIGINT", "SIGTERM", or "signal N" for another.
+std::string SignalName(int signal);
 
 // Installs the handlers of SIGINT and SIGTERM, which only set StopSignal; the run looks at it
 // after every tick. Blocking calls that the signal interrupts fail and end the run.
@@ -47,7 +55,7 @@ struct TRunSettings {
     std::string FlagsText = "3";            // the coupling-flags box text, read at each Load
     bool Manual = false;                    // leave the driver passive: no press of "AI"
     double SecondsLimit = 900.0;            // s of simulated time at most
-    std::string LogPath = "log.dat";        // the bench log
+    std::string LogPath = "log.dat";        // the bench log; empty: none (a batch's runs)
     bool DriverLog = false;                 // the driver's log, DriverLogFileName()
     std::string CsvPath;                    // one row per tick; empty: none
     std::string JsonPath;                   // the summary as JSON; empty: none
@@ -84,7 +92,13 @@ struct TRunOutcome {
 // Once *stopSignal (when given) is not 0 the run stops and ends with RunInterrupted of it,
 // without a summary, leaving every file as it was.
 TRunOutcome RunHeadless(const TRunSettings& settings, TProgressBar* progress,
-                        const volatile std::sig_atomic_t* stopSignal = nullptr);
+                        const TStopSignal* stopSignal = nullptr);
+// The same with the scenario already read and its consist as it is to run (settings'
+// ScenarioPath, Files, LocoFile and CoachFile are then not looked at); without a scenario, the
+// test track and settings.Files. Nothing shared is changed, so runs may go side by side on
+// threads of their own.
+TRunOutcome RunHeadless(const TRunSettings& settings, const TScenario* scenario,
+                        TProgressBar* progress, const TStopSignal* stopSignal);
 
 // The sample consist: SampleLocomotiveFile and this many SampleCoachFile behind it.
 constexpr int SampleCoachCount = 5;
@@ -106,10 +120,15 @@ public:
     // The run's share done is the larger of the time used and the way to the stop point.
     void Show(double simTime, double timeLimit, double leadingX, double stopPointX,
               double speedKmh);
+    // The bar filled to share (0..1), its percentage and the detail after it.
+    void ShowShare(double share, const std::string& detail);
     // Removes the line.
     void Clear();
 
 private:
+    bool Due(); // a redraw is due: the first call, or ProgressPeriod after the last redraw
+    void Draw(double share, const std::string& detail);
+
     std::ostream& Out;
     std::string Task;
     double LastShown = -1.0; // s of wall time since the first call, -1 before it

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +303,132 @@ void AddOptions(CLI::App& app, TCommandLine& commandLine) {
         ->needs(app.get_option("--check"));
 }
 
+// Runs side by side: a decimal count from 1 to 1024.
+const CLI::Validator JobCount(
+    [](std::string& text) {
+        if (!IsDecimalInteger(text, false) || text.size() > 4 || std::stoi(text) < 1 ||
+            std::stoi(text) > 1024)
+            return Quoted(text) + " is not a number of jobs: write 1 to 1024 in decimal digits";
+        return std::string();
+    },
+    "");
+
+// A slice of a plan: "K/N", K from 1 to N.
+bool ParseShard(const std::string& text, int& shard, int& count) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string k = text.substr(0, slash);
+    const std::string n = text.substr(slash + 1);
+    if (!IsDecimalInteger(k, false) || !IsDecimalInteger(n, false) || k.size() > 6 || n.size() > 6)
+        return false;
+    shard = std::stoi(k);
+    count = std::stoi(n);
+    return count >= 1 && shard >= 1 && shard <= count;
+}
+
+const CLI::Validator ShardSlice(
+    [](std::string& text) {
+        int shard = 0, count = 0;
+        if (!ParseShard(text, shard, count))
+            return Quoted(text) + " is not a shard: write K/N, K from 1 to N (\"2/8\")";
+        return std::string();
+    },
+    "");
+
+// "batch" and "merge": the runs of a plan side by side, and the merge of its shards.
+void AddBatchCommands(CLI::App& app, TCommandLine& commandLine) {
+    const std::vector<CLI::Option*> runOptions = app.get_options();
+    TBatchSettings& batch = commandLine.Batch;
+    CLI::App* command = app.add_subcommand(
+        "batch", "Run a plan of consists x scenarios x variations x seeds, many runs side by "
+                 "side, and aggregate the results per plan cell");
+    auto* inputs = command
+                       ->add_option("inputs", commandLine.BatchInputs,
+                                    "The plan (PLAN.toml), or vehicle files as for a run")
+                       ->type_name("PLAN.toml|FILE.chk");
+    auto* seeds = command->add_option("--seeds", batch.Seeds, "Without a plan: the seeds, A..B")
+                      ->type_name("A..B");
+    auto* scenario =
+        command->add_option("--scenario", batch.ScenarioPath, "Without a plan: the scenario")
+            ->check(FilePath)
+            ->type_name("FILE");
+    auto* flags = command->add_option("--flags", batch.FlagsText, "Without a plan: coupling flags")
+                      ->check(CouplingFlagsNumber)
+                      ->type_name("N");
+    auto* manual =
+        command->add_flag("--manual", batch.Manual, "Without a plan: leave the driver passive");
+    command
+        ->add_option("--seconds", batch.SecondsLimit,
+                     "Simulated seconds at most per test-track run")
+        ->check(SimulatedSeconds)
+        ->type_name("S");
+    command->add_option("--jobs", batch.Jobs, "Runs side by side (default: the machine's cores)")
+        ->check(JobCount)
+        ->type_name("N");
+    command->add_option("--out", batch.OutDir, "The folder of the results and tables")
+        ->default_str(batch.OutDir)
+        ->check(FilePath)
+        ->type_name("DIR");
+    command->add_option("--logs", batch.LogsDir, "Keep each run's bench log here")
+        ->check(FilePath)
+        ->type_name("DIR");
+    auto* plot = command
+                     ->add_option("--plot", batch.PlotPath,
+                                  "Histograms of the stop error and the peak coupler force")
+                     ->check(ChartFileName)
+                     ->type_name("FILE.png|FILE.svg|FILE.pdf");
+    command->add_flag("--resume", batch.Resume, "Run only the runs not in the results already");
+    // A shard writes its results only; merge draws the histograms of the whole plan.
+    command
+        ->add_option("--shard", commandLine.ShardText,
+                     "Run the K-th of N slices of the plan (merge makes the tables)")
+        ->check(ShardSlice)
+        ->excludes(plot)
+        ->type_name("K/N");
+    command->callback([&commandLine, seeds, scenario, flags, manual, inputs] {
+        TBatchSettings& settings = commandLine.Batch;
+        const std::vector<std::string>& given = commandLine.BatchInputs;
+        const auto isPlan = [](const std::string& path) {
+            return path.size() > 5 && path.compare(path.size() - 5, 5, ".toml") == 0;
+        };
+        const bool plan = std::any_of(given.begin(), given.end(), isPlan);
+        if (plan && given.size() > 1)
+            throw CLI::ValidationError(inputs->get_name(),
+                                       "a batch takes one plan, or vehicle files without one");
+        if (plan) {
+            for (const CLI::Option* option : {seeds, scenario, flags, manual})
+                if (option->count() > 0)
+                    throw CLI::ValidationError(option->get_name(),
+                                               "comes from the plan; give it there");
+            settings.PlanPath = given.front();
+        } else {
+            if (seeds->count() == 0)
+                throw CLI::ValidationError("batch", "needs a plan (PLAN.toml) or --seeds A..B");
+            settings.Files = given;
+        }
+        if (!commandLine.ShardText.empty())
+            ParseShard(commandLine.ShardText, settings.Shard, settings.ShardCount);
+        commandLine.BatchAsked = true;
+    });
+    CLI::App* merge = app.add_subcommand(
+        "merge", "Merge the shard results of a batch in DIR into the tables of the whole plan");
+    merge->add_option("dir", commandLine.MergeDir, "The folder of the shard results")
+        ->required()
+        ->type_name("DIR");
+    merge
+        ->add_option("--plot", commandLine.MergePlot,
+                     "Histograms of the stop error and the peak coupler force")
+        ->check(ChartFileName)
+        ->type_name("FILE.png|FILE.svg|FILE.pdf");
+    merge->callback([&commandLine] { commandLine.MergeAsked = true; });
+    for (CLI::Option* option : runOptions)
+        if (option->get_name() != "--help") {
+            command->excludes(option);
+            merge->excludes(option);
+        }
+}
+
 } // namespace
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandLine& commandLine,
@@ -314,6 +441,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, TCommandL
     AddOptions(app, commandLine);
     const CLI::App* curves = AddCurvesCommand(app, commandLine.Curves);
     const CLI::App* compare = AddCompareCommand(app, commandLine.CompareSettings);
+    AddBatchCommands(app, commandLine);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

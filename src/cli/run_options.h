@@ -2,6 +2,7 @@
 // vehicle's characteristic curves.
 #pragma once
 
+#include "batch.h"
 #include "compare.h"
 #include "curves.h"
 #include "run.h"
@@ -23,6 +24,13 @@ struct TCommandLine {
     TSuiteSettings SuiteSettings;
     bool Compare = false; // "compare": two versions of a vehicle file
     TCompareSettings CompareSettings;
+    bool BatchAsked = false; // "batch": the runs of a plan
+    TBatchSettings Batch;
+    std::vector<std::string> BatchInputs; // the plan, or vehicle files
+    std::string ShardText;                // --shard K/N
+    bool MergeAsked = false;              // "merge": the shards of a batch
+    std::string MergeDir;
+    std::string MergePlot;
 };
 
 // Parses the arguments into commandLine. Returns nothing when the program goes on; otherwise

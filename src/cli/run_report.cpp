@@ -43,13 +43,6 @@ const TCsvColumn LeadingColumns[] = {
     {"acc_desired_ms2", [](const TBenchReadings& r) { return r.Driver.AccDesired; }},
 };
 
-// Appends a real in its shortest exact form ("0.02", "3", "-1.5e-05").
-void AppendNumber(std::string& text, double value) {
-    char digits[32];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, result.ptr);
-}
-
 // Figures beyond this magnitude, which only a run that went unstable reaches, are given in
 // powers of ten instead of in their hundreds of digits.
 constexpr double LargestFixedFigure = 1e12;
@@ -110,6 +103,12 @@ std::string StopPointText(const TRunSummary& s) {
 }
 
 } // namespace
+
+void AppendNumber(std::string& text, double value) {
+    char digits[32];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, result.ptr);
+}
 
 std::string CsvHeader(int lastSlot) {
     std::string header;

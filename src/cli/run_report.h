@@ -41,6 +41,10 @@ private:
     int LastSlot = 0;
 };
 
+// Appends a real in its shortest exact form ("0.02", "3", "-1.5e-05"), as every CSV of the
+// runner writes numbers.
+void AppendNumber(std::string& text, double value);
+
 // The header row of the CSV for a consist whose last slot is lastSlot, without line end.
 std::string CsvHeader(int lastSlot);
 

@@ -32,7 +32,7 @@ std::optional<std::vector<std::string>> ScenarioFiles(const std::string& folder,
 }
 
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal, TProgressBar* progress) {
+             const TStopSignal* stopSignal, TProgressBar* progress) {
     std::string error;
     const std::optional<std::vector<std::string>> paths = ScenarioFiles(settings.Dir, error);
     if (!paths) {

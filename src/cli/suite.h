@@ -1,7 +1,8 @@
 // A suite: every scenario of a folder run in turn, with the scorecard of their expectations.
 #pragma once
 
-#include <csignal>
+#include "run.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,4 +28,4 @@ std::optional<std::vector<std::string>> ScenarioFiles(const std::string& folder,
 // scenario could not be run (the others still are) or the folder holds none. The progress bar,
 // when given, shows which scenario runs and how far it has come.
 int RunSuite(const TSuiteSettings& settings, std::ostream& out, std::ostream& err,
-             const volatile std::sig_atomic_t* stopSignal, TProgressBar* progress = nullptr);
+             const TStopSignal* stopSignal, TProgressBar* progress = nullptr);

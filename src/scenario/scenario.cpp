@@ -2,29 +2,15 @@
 // what it may hold, so that a mistake is named where it was made.
 #include "scenario.h"
 
-#include <toml++/toml.h>
+#include "scenario_tables.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
-
-// A mistake in the file, where it was made.
-struct TFault {
-    toml::source_position At;
-    std::string What;
-};
-
-[[noreturn]] void Fail(const toml::source_region& where, const std::string& what) {
-    throw TFault{where.begin, what};
-}
 
 std::string Number(double value) {
     char text[32];
@@ -32,225 +18,25 @@ std::string Number(double value) {
     return text;
 }
 
-std::string TypeWords(const toml::node& node) {
-    switch (node.type()) {
-    case toml::node_type::string:
-        return "a string";
-    case toml::node_type::integer:
-        return "an integer";
-    case toml::node_type::floating_point:
-        return "a number";
-    case toml::node_type::boolean:
-        return "true or false";
-    case toml::node_type::table:
-        return "a table";
-    case toml::node_type::array:
-        return "an array";
-    case toml::node_type::date:
-    case toml::node_type::time:
-    case toml::node_type::date_time:
-        return "a date or time";
-    case toml::node_type::none:
-        break;
-    }
-    return "nothing";
-}
-
-// One table of the file: its keys checked against those it may hold when it is opened.
-class TTable {
-public:
-    TTable(const toml::table& table, std::string name, std::vector<std::string> known)
-        : Table(table), Name(std::move(name)) {
-        for (auto&& [key, node] : table) {
-            (void)node;
-            if (std::find(known.begin(), known.end(), std::string(key.str())) != known.end())
-                continue;
-            std::string list;
-            for (const std::string& k : known)
-                list += (list.empty() ? "" : ", ") + k;
-            Fail(key.source(), "unknown key \"" + std::string(key.str()) + "\" in " + Name +
-                                   "; it may hold " + list);
-        }
-    }
-
-    const std::string& Where() const { return Name; }
-    const toml::source_region& Source() const { return Table.source(); }
-    const toml::node* Node(const char* key) const { return Table.get(key); }
-    bool Has(const char* key) const { return Node(key) != nullptr; }
-
-    // A number, integer or not; unit tells what it measures in messages.
-    std::optional<double> Real(const char* key, const char* unit) const {
-        const toml::node* node = Node(key);
-        if (!node)
-            return std::nullopt;
-        if (!node->is_number())
-            Fail(node->source(),
-                 Key(key) + " must be a number (" + unit + "), not " + TypeWords(*node));
-        const double value = *node->value<double>();
-        if (!std::isfinite(value))
-            Fail(node->source(), Key(key) + " must be a finite number (" + unit + ")");
-        return value;
-    }
-    double Real(const char* key, const char* unit, double otherwise) const {
-        return Real(key, unit).value_or(otherwise);
-    }
-    double RequiredReal(const char* key, const char* unit) const {
-        const std::optional<double> value = Real(key, unit);
-        if (!value)
-            Missing(key, std::string("a number (") + unit + ")");
-        return *value;
-    }
-    std::optional<std::int64_t> Integer(const char* key) const {
-        const toml::node* node = Node(key);
-        if (!node)
-            return std::nullopt;
-        if (!node->is_integer())
-            Fail(node->source(), Key(key) + " must be an integer, not " + TypeWords(*node));
-        return *node->value<std::int64_t>();
-    }
-    std::optional<std::string> Text(const char* key) const {
-        const toml::node* node = Node(key);
-        if (!node)
-            return std::nullopt;
-        if (!node->is_string())
-            Fail(node->source(), Key(key) + " must be a string, not " + TypeWords(*node));
-        return *node->value<std::string>();
-    }
-    std::optional<bool> Flag(const char* key) const {
-        const toml::node* node = Node(key);
-        if (!node)
-            return std::nullopt;
-        if (!node->is_boolean())
-            Fail(node->source(), Key(key) + " must be true or false, not " + TypeWords(*node));
-        return *node->value<bool>();
-    }
-    const toml::table* SubTable(const char* key) const {
-        const toml::node* node = Node(key);
-        if (!node)
-            return nullptr;
-        if (!node->is_table())
-            Fail(node->source(),
-                 Key(key) + " must be a table ([" + Prefix() + key + "]), not " + TypeWords(*node));
-        return node->as_table();
-    }
-    // An array of tables, [[key]]; each entry must be a table.
-    std::vector<const toml::table*> Tables(const char* key) const {
-        std::vector<const toml::table*> tables;
-        const toml::node* node = Node(key);
-        if (!node)
-            return tables;
-        if (!node->is_array())
-            Fail(node->source(), Key(key) + " must be a list of tables ([[" + Prefix() + key +
-                                     "]]), not " + TypeWords(*node));
-        for (const toml::node& item : *node->as_array()) {
-            if (!item.is_table())
-                Fail(item.source(),
-                     "each entry of " + Key(key) + " must be a table, not " + TypeWords(item));
-            tables.push_back(item.as_table());
-        }
-        return tables;
-    }
-
-    [[noreturn]] void Missing(const char* key, const std::string& what) const {
-        Fail(Table.source(), Name + " needs \"" + key + "\", " + what);
-    }
-    std::string Key(const char* key) const { return "\"" + std::string(key) + "\" in " + Name; }
-
-private:
-    std::string Prefix() const {
-        if (Name == "the scenario")
-            return "";
-        std::string inner = Name.substr(Name.find_first_not_of('['));
-        inner = inner.substr(0, inner.find(']'));
-        return inner + ".";
-    }
-
-    const toml::table& Table;
-    std::string Name;
-};
-
-// A check of a value that was read: its node names the place of a mistake.
-void Require(bool holds, const TTable& table, const char* key, const std::string& what) {
-    if (holds)
-        return;
-    const toml::node* node = table.Node(key);
-    Fail(node ? node->source() : table.Source(), table.Key(key) + " " + what);
-}
-
 // --- the consist ---------------------------------------------------------------------------
 
-std::string FindVehicleFile(const std::string& name, const std::filesystem::path& scenarioDir,
-                            const std::string& vehicleDir, const TTable& table, const char* key) {
-    std::error_code ignored;
-    const std::filesystem::path given(name);
-    if (given.is_absolute()) {
-        if (std::filesystem::is_regular_file(given, ignored))
-            return name;
-    } else {
-        const std::filesystem::path beside = scenarioDir / given;
-        if (std::filesystem::is_regular_file(beside, ignored))
-            return beside.lexically_normal().string();
-        if (!vehicleDir.empty()) {
-            const std::filesystem::path inData = std::filesystem::path(vehicleDir) / given;
-            if (std::filesystem::is_regular_file(inData, ignored))
-                return inData.lexically_normal().string();
-        }
-    }
-    Require(false, table, key,
-            "names \"" + name + "\", which is neither next to the scenario" +
-                (vehicleDir.empty() ? std::string() : " nor in " + vehicleDir));
-    return {};
-}
-
-std::string FlagsText(const TTable& table, const std::string& otherwise) {
-    const std::optional<std::int64_t> flags = table.Integer("flags");
-    if (!flags)
-        return otherwise;
-    Require(*flags >= 0 && *flags <= 255, table, "flags",
-            "must lie from 0 to 255 (1 mechanical, 2 brake pipe, 4 control lines), not " +
-                std::to_string(*flags));
-    return std::to_string(*flags);
-}
-
-void ReadConsist(const TTable& root, const std::filesystem::path& scenarioDir,
+void ReadConsist(const TTomlTable& root, const std::filesystem::path& scenarioDir,
                  const std::string& vehicleDir, TScenario& scenario) {
     const toml::table* node = root.SubTable("consist");
     if (!node)
         root.Missing("consist", "a table [consist] with the leading vehicle's file");
-    const TTable consist(*node, "[consist]", {"leading", "flags", "hauled"});
-    const std::optional<std::string> leading = consist.Text("leading");
-    if (!leading)
-        consist.Missing("leading", "the leading vehicle's characteristics file");
-    const std::string flags = FlagsText(consist, "3");
-    scenario.Vehicles.push_back(
-        {FindVehicleFile(*leading, scenarioDir, vehicleDir, consist, "leading"), flags});
-    for (const toml::table* entry : consist.Tables("hauled")) {
-        const TTable hauled(*entry, "[[consist.hauled]]", {"file", "count", "flags"});
-        const std::optional<std::string> file = hauled.Text("file");
-        if (!file)
-            hauled.Missing("file", "a characteristics file");
-        const std::int64_t count = hauled.Integer("count").value_or(1);
-        Require(count >= 1, hauled, "count", "must be at least 1, not " + std::to_string(count));
-        const std::int64_t room =
-            TBench::SlotCount - static_cast<std::int64_t>(scenario.Vehicles.size());
-        Require(count <= room, hauled, "count",
-                "makes the consist longer than the bench's " + std::to_string(TBench::SlotCount) +
-                    " vehicles: " + std::to_string(room) + " more fit");
-        const TScenarioVehicle vehicle{
-            FindVehicleFile(*file, scenarioDir, vehicleDir, hauled, "file"),
-            FlagsText(hauled, flags)};
-        scenario.Vehicles.insert(scenario.Vehicles.end(), static_cast<std::size_t>(count), vehicle);
-    }
+    scenario.Vehicles =
+        ReadConsistTable(*node, "[consist]", scenarioDir, vehicleDir, "the scenario");
 }
 
 // --- the route -----------------------------------------------------------------------------
 
-void ReadRoute(const TTable& root, TScenario& scenario) {
+void ReadRoute(const TTomlTable& root, TScenario& scenario) {
     TRoute& route = scenario.Route;
     const toml::table* node = root.SubTable("route");
     if (!node)
         return;
-    const TTable table(
+    const TTomlTable table(
         *node, "[route]",
         {"announce_distance", "stop_again_distance", "records", "section", "speed_limit", "stop"});
     route.AnnounceDistance = table.Real("announce_distance", "m", route.AnnounceDistance);
@@ -268,8 +54,8 @@ void ReadRoute(const TTable& root, TScenario& scenario) {
     TRouteSection previous;
     bool first = true;
     for (const toml::table* entry : table.Tables("section")) {
-        const TTable section(*entry, "[[route.section]]",
-                             {"from", "gradient", "radius", "friction", "voltage", "flags"});
+        const TTomlTable section(*entry, "[[route.section]]",
+                                 {"from", "gradient", "radius", "friction", "voltage", "flags"});
         TRouteSection s = previous;
         s.FromX = section.RequiredReal("from", "m, where the section begins");
         Require(first || s.FromX > previous.FromX, section, "from",
@@ -303,7 +89,7 @@ void ReadRoute(const TTable& root, TScenario& scenario) {
     // Where each point was written, for a refusal of the route as a whole.
     std::map<double, toml::source_region> pointSources;
     for (const toml::table* entry : table.Tables("speed_limit")) {
-        const TTable limit(*entry, "[[route.speed_limit]]", {"from", "to", "kmh"});
+        const TTomlTable limit(*entry, "[[route.speed_limit]]", {"from", "to", "kmh"});
         TSpeedLimitStretch s;
         s.FromX = limit.RequiredReal("from", "m");
         s.ToX = limit.RequiredReal("to", "m");
@@ -320,7 +106,7 @@ void ReadRoute(const TTable& root, TScenario& scenario) {
         pointSources.emplace(s.ToX, limit.Node("to")->source());
     }
     for (const toml::table* entry : table.Tables("stop")) {
-        const TTable stop(*entry, "[[route.stop]]", {"at"});
+        const TTomlTable stop(*entry, "[[route.stop]]", {"at"});
         const double at = stop.RequiredReal("at", "m, the stop point");
         Require(at > 0.0, stop, "at", "is " + Number(at) + " m, behind the start");
         Require(route.StopPoints.empty() || at > route.StopPoints.back(), stop, "at",
@@ -332,8 +118,8 @@ void ReadRoute(const TTable& root, TScenario& scenario) {
     }
     if (const std::optional<TRouteProblem> problem = RouteProblem(route)) {
         const auto source = pointSources.find(problem->X);
-        Fail(source != pointSources.end() ? source->second : table.Source(),
-             "refused: " + problem->What);
+        FailAt(source != pointSources.end() ? source->second : table.Source(),
+               "refused: " + problem->What);
     }
 }
 
@@ -367,15 +153,15 @@ const char* const DriverCommands[] = {"Prepare_engine",  "Obey_train",       "Sh
                                       "Wait_for_orders", "Change_direction", "Jump_to_order",
                                       "SetVelocity"};
 
-TTrigger ReadTrigger(const TTable& action) {
+TTrigger ReadTrigger(const TTomlTable& action) {
     const char* const keys[] = {"at_time", "at_position", "speed_above", "speed_below"};
     const char* given = nullptr;
     for (const char* key : keys) {
         if (!action.Has(key))
             continue;
         if (given)
-            Fail(action.Node(key)->source(), action.Key(key) + " is a second trigger besides \"" +
-                                                 given + "\": an action has one trigger");
+            FailAt(action.Node(key)->source(), action.Key(key) + " is a second trigger besides \"" +
+                                                   given + "\": an action has one trigger");
         given = key;
     }
     if (!given)
@@ -402,11 +188,11 @@ TTrigger ReadTrigger(const TTable& action) {
     return trigger;
 }
 
-void ReadDriving(const TTable& root, TScenario& scenario) {
+void ReadDriving(const TTomlTable& root, TScenario& scenario) {
     const toml::table* node = root.SubTable("driving");
     if (!node)
         return;
-    const TTable driving(*node, "[driving]", {"ai", "action"});
+    const TTomlTable driving(*node, "[driving]", {"ai", "action"});
     if (const std::optional<double> ai = driving.Real("ai", "s, when \"AI\" is pressed")) {
         Require(*ai >= 0.0, driving, "ai", "is " + Number(*ai) + " s, before the start of the run");
         TScenarioAction action;
@@ -416,9 +202,9 @@ void ReadDriving(const TTable& root, TScenario& scenario) {
         scenario.Actions.push_back(action);
     }
     for (const toml::table* entry : driving.Tables("action")) {
-        const TTable table(*entry, "[[driving.action]]",
-                           {"name", "control", "command", "value", "value2", "times", "at_time",
-                            "at_position", "speed_above", "speed_below"});
+        const TTomlTable table(*entry, "[[driving.action]]",
+                               {"name", "control", "command", "value", "value2", "times", "at_time",
+                                "at_position", "speed_above", "speed_below"});
         TScenarioAction action;
         action.Name = table.Text("name").value_or("");
         for (const TScenarioAction& other : scenario.Actions)
@@ -427,8 +213,8 @@ void ReadDriving(const TTable& root, TScenario& scenario) {
         const std::optional<std::string> control = table.Text("control");
         const std::optional<std::string> command = table.Text("command");
         if (control && command)
-            Fail(table.Node("command")->source(),
-                 table.Key("command") + " besides \"control\": an action does one of them");
+            FailAt(table.Node("command")->source(),
+                   table.Key("command") + " besides \"control\": an action does one of them");
         if (control) {
             if (*control == "AI" || *control == "Button15")
                 action.Kind = TScenarioAction::TKind::AI;
@@ -468,14 +254,14 @@ void ReadDriving(const TTable& root, TScenario& scenario) {
 
 // --- the end and the expectations -----------------------------------------------------------
 
-void ReadEnd(const TTable& root, TScenario& scenario) {
+void ReadEnd(const TTomlTable& root, TScenario& scenario) {
     TEndRules& end = scenario.End;
     const toml::table* node = root.SubTable("end");
     if (!node)
         return;
-    const TTable table(*node, "[end]",
-                       {"time_limit", "orders_done", "standing_for", "standing_beyond",
-                        "front_beyond", "speed_reached"});
+    const TTomlTable table(*node, "[end]",
+                           {"time_limit", "orders_done", "standing_for", "standing_beyond",
+                            "front_beyond", "speed_reached"});
     end.TimeLimit = table.Real("time_limit", "s", end.TimeLimit);
     Require(end.TimeLimit > 0.0 && end.TimeLimit <= LongestRunSeconds, table, "time_limit",
             "must lie above 0 s and up to " + std::to_string(LongestRunSeconds) + " s");
@@ -493,11 +279,11 @@ void ReadEnd(const TTable& root, TScenario& scenario) {
             "must be above 0 km/h");
 }
 
-void ReadExpectations(const TTable& root, TScenario& scenario) {
+void ReadExpectations(const TTomlTable& root, TScenario& scenario) {
     for (const toml::table* entry : root.Tables("expect")) {
-        const TTable table(*entry, "[[expect]]",
-                           {"measure", "min", "max", "equals", "informational", "after", "kmh",
-                            "stop", "limit", "window", "term", "vehicle"});
+        const TTomlTable table(*entry, "[[expect]]",
+                               {"measure", "min", "max", "equals", "informational", "after", "kmh",
+                                "stop", "limit", "window", "term", "vehicle"});
         TExpectation e;
         e.Line = static_cast<int>(entry->source().begin.line);
         const std::optional<std::string> measure = table.Text("measure");
@@ -655,41 +441,28 @@ bool ParseScenario(const std::string& text, const std::string& path, const std::
     scenario = TScenario{};
     scenario.Path = path;
     scenario.Name = std::filesystem::path(path).stem().string();
-    try {
-        toml::table document;
-        try {
-            document = toml::parse(text, path);
-        } catch (const toml::parse_error& parseError) {
-            throw TFault{parseError.source().begin,
-                         "not a TOML document: " + std::string(parseError.description())};
-        }
-        const TTable root(document, "the scenario",
-                          {"name", "description", "consist", "route", "driving", "end", "expect"});
-        scenario.Name = root.Text("name").value_or(scenario.Name);
-        scenario.Description = root.Text("description").value_or("");
-        ReadConsist(root, std::filesystem::path(path).parent_path(), vehicleDir, scenario);
-        ReadRoute(root, scenario);
-        ReadDriving(root, scenario);
-        ReadEnd(root, scenario);
-        ReadExpectations(root, scenario);
-    } catch (const TFault& fault) {
-        error = path + ":" + std::to_string(fault.At.line) + ":" + std::to_string(fault.At.column) +
-                ": " + fault.What;
-        return false;
-    }
-    return true;
+    return ReadTomlText(
+        text, path,
+        [&](const toml::table& document) {
+            const TTomlTable root(
+                document, "the scenario",
+                {"name", "description", "consist", "route", "driving", "end", "expect"});
+            scenario.Name = root.Text("name").value_or(scenario.Name);
+            scenario.Description = root.Text("description").value_or("");
+            ReadConsist(root, std::filesystem::path(path).parent_path(), vehicleDir, scenario);
+            ReadRoute(root, scenario);
+            ReadDriving(root, scenario);
+            ReadEnd(root, scenario);
+            ReadExpectations(root, scenario);
+        },
+        error);
 }
 
 bool LoadScenario(const std::string& path, const std::string& vehicleDir, TScenario& scenario,
                   std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        error = path + ": cannot open the scenario: " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseScenario(text.str(), path, vehicleDir, scenario, error);
+    std::string text;
+    return ReadWholeText(path, "the scenario", text, error) &&
+           ParseScenario(text, path, vehicleDir, scenario, error);
 }
 
 std::string SampleVehicleFolder() {

@@ -119,6 +119,21 @@ TEST_F(BenchTest, FormCreateCreatesTheLogEmpty) {
     EXPECT_EQ(std::filesystem::file_size(LogPath()), 0u);
 }
 
+TEST_F(BenchTest, FormCreateWithoutALogPathRunsWithoutALogAndWithoutAFailure) {
+    // A batch's runs keep no log: no file, and nothing to report about one.
+    const TInDirectory inDir(Dir.Dir());
+    Bench.FormCreate("");
+    EXPECT_FALSE(Bench.LogOpen());
+    EXPECT_FALSE(Bench.LogError.has_value());
+    ASSERT_EQ(Bench.Load(SampleVehicleDir() + "e499.chk", "3").Result, TLoadResult::Loaded);
+    ASSERT_TRUE(Bench.Start());
+    for (int tick = 0; tick < 50; ++tick)
+        Bench.Tick(false);
+    Bench.Close();
+    EXPECT_FALSE(Bench.LogError.has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(Dir.Dir()));
+}
+
 TEST_F(BenchTest, FormCreateTruncatesAnExistingLog) {
     Dir.Write("log.dat", "0.02 0.0 0.0 0.0 0.0\r\n0.04 0.0 0.0 0.0 0.0\r\n");
 

@@ -318,7 +318,7 @@ TEST(RunInterruption, AStopBeforeTheRunLeavesEveryFileAsItWas) {
     TRunSettings settings;
     settings.LogPath = log;
     settings.JsonPath = dir.Dir() + "run.json";
-    volatile std::sig_atomic_t stop = SIGTERM;
+    TStopSignal stop{SIGTERM};
     const TRunOutcome outcome = RunHeadless(settings, nullptr, &stop);
     EXPECT_EQ(outcome.ExitStatus, 143);
     EXPECT_EQ(outcome.Error,
