@@ -19,10 +19,14 @@ std::optional<TFigureStats> FigureStats(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     TFigureStats stats;
     stats.Count = values.size();
-    double sum = 0.0;
+    // The deviations from the median are summed rather than the values, so that a figure every
+    // run gave alike (most runs of one consist on one track) has exactly that mean and no
+    // spread, instead of the rounding of a long sum.
+    const double median = values[values.size() / 2];
+    double deviations = 0.0;
     for (const double value : values)
-        sum += value;
-    stats.Mean = sum / static_cast<double>(values.size());
+        deviations += value - median;
+    stats.Mean = median + deviations / static_cast<double>(values.size());
     // Two passes: the squares of the deviations lose nothing to a large mean.
     double squares = 0.0;
     for (const double value : values)

@@ -45,6 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TStatsCase{"Skewed", {1, 5, 1, 1}, {4, 2, 2, 1, 1, 1, 4.4, 5}}),
     [](const testing::TestParamInfo<TStatsCase>& info) { return info.param.Name; });
 
+TEST(FigureStats, AFigureEveryRunGaveAlikeHasExactlyThatMeanAndNoSpread) {
+    // 1000 × 251.34 summed in doubles is not 1000 × 251.34; the mean must still be 251.34.
+    for (const double value : {251.34, 0.1, -4.876720001, 1e-300}) {
+        const std::optional<TFigureStats> stats = FigureStats(std::vector<double>(1000, value));
+        ASSERT_TRUE(stats);
+        EXPECT_EQ(stats->Mean, value);
+        EXPECT_EQ(stats->Sd, 0.0);
+    }
+}
+
 TEST(FigureStats, NoValuesGiveNoStatistics) {
     EXPECT_FALSE(FigureStats({}));
 }
