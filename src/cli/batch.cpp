@@ -9,6 +9,7 @@
 #include "run_outputs.h"
 #include "scenario_tables.h"
 #include "scratch_dir.h"
+#include "worker_threads.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,7 +24,6 @@
 #include <map>
 #include <mutex>
 #include <regex>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -171,11 +171,7 @@ public:
     // done, a signal comes or a line cannot be written.
     void Run(std::size_t jobs) {
         Start = std::chrono::steady_clock::now();
-        std::vector<std::thread> workers;
-        for (std::size_t i = 0; i < std::min(jobs, std::max<std::size_t>(Todo.size(), 1)); ++i)
-            workers.emplace_back([this] { Work(); });
-        for (std::thread& worker : workers)
-            worker.join();
+        OnWorkerThreads(Todo.size(), jobs, [this](std::size_t slot) { return Work(slot); });
         if (Progress)
             Progress->Clear();
     }
@@ -187,35 +183,32 @@ public:
 private:
     bool Stopped() const { return (StopSignal && *StopSignal != 0) || WriteFailed; }
 
-    void Work() {
-        while (!Stopped()) {
-            const std::size_t slot = Next++;
-            if (slot >= Todo.size())
-                return;
-            const TPlanRun run = Plan.Run(Todo[slot]);
-            const std::string folder =
-                Texts.empty() ? std::string()
-                              : (fs::path(Scratch) / std::to_string(run.Index)).string();
-            TRunInputs inputs;
-            TRunOutcome outcome;
-            try {
-                inputs = PrepareInputs(Plan, run, Texts, folder);
-                outcome = RunOne(Plan, run, inputs, LogsDir, StopSignal);
-            } catch (const std::exception& error) {
-                // A run that breaks off is a result of its own; the others go on.
-                outcome = TRunOutcome{};
-                outcome.ExitStatus = RunFailed;
-                outcome.Error = std::string("the run broke off: ") + error.what();
-                inputs.VariedValues.resize(Plan.Variations.size(), 0.0);
-            }
-            std::error_code notRemoved;
-            if (!folder.empty())
-                fs::remove_all(folder, notRemoved);
-            // A run that a signal broke off is no result: --resume runs it again.
-            if (StopSignal && *StopSignal != 0)
-                return;
-            Record(ResultLineText(RunResultLine(Plan, Digest, run, inputs.VariedValues, outcome)));
+    // Runs the run of that slot and records its result; false once the batch is to stop.
+    bool Work(std::size_t slot) {
+        if (Stopped())
+            return false;
+        const TPlanRun run = Plan.Run(Todo[slot]);
+        const std::string folder = Texts.empty()
+                                       ? std::string()
+                                       : (fs::path(Scratch) / std::to_string(run.Index)).string();
+        TRunInputs inputs;
+        TRunOutcome outcome;
+        try {
+            inputs = PrepareInputs(Plan, run, Texts, folder);
+            outcome = RunOne(Plan, run, inputs, LogsDir, StopSignal);
+        } catch (const std::exception& error) {
+            // A run that breaks off is a result of its own; the others go on.
+            outcome = RunBrokeOff(error);
+            inputs.VariedValues.resize(Plan.Variations.size(), 0.0);
         }
+        std::error_code notRemoved;
+        if (!folder.empty())
+            fs::remove_all(folder, notRemoved);
+        // A run that a signal broke off is no result: --resume runs it again.
+        if (StopSignal && *StopSignal != 0)
+            return false;
+        Record(ResultLineText(RunResultLine(Plan, Digest, run, inputs.VariedValues, outcome)));
+        return !Stopped();
     }
 
     void Record(const std::string& line) {
@@ -249,7 +242,6 @@ private:
     const TStopSignal* StopSignal;
     TProgressBar* Progress;
     std::chrono::steady_clock::time_point Start;
-    std::atomic<std::size_t> Next{0};
     std::atomic<bool> WriteFailed{false};
     std::mutex Lock;      // guards what follows, the results file and the progress line
     std::size_t Done = 0; // runs whose lines are written
@@ -443,10 +435,9 @@ int RunBatch(const TBatchSettings& settings, std::ostream& out, std::ostream& er
         return RunFailed;
     }
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     TRunPool pool(plan, digest, todo, texts, scratch.Path, settings.LogsDir, results, stopSignal,
                   progressOnTerminal ? &progress : nullptr);
-    pool.Run(settings.Jobs ? settings.Jobs : cores);
+    pool.Run(settings.Jobs ? settings.Jobs : MachineCores());
     const std::size_t finished = pool.Finished();
 
     if (!pool.WriteError().empty()) {

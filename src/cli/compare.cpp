@@ -8,16 +8,15 @@
 #include "scenario.h"
 #include "scratch_dir.h"
 #include "suite.h"
+#include "worker_threads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -332,24 +331,14 @@ public:
 
     // Runs every job, as many at a time as the machine has cores.
     void Run(const TStopSignal* stopSignal) {
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t i = next++; i < Jobs.size(); i = next++) {
-                try {
-                    Jobs[i].Outcome = RunHeadless(Jobs[i].Settings, nullptr, stopSignal);
-                } catch (const std::exception& error) {
-                    Jobs[i].Outcome = TRunOutcome{};
-                    Jobs[i].Outcome.ExitStatus = RunFailed;
-                    Jobs[i].Outcome.Error = std::string("the run broke off: ") + error.what();
-                }
+        OnWorkerThreads(Jobs.size(), MachineCores(), [this, stopSignal](std::size_t i) {
+            try {
+                Jobs[i].Outcome = RunHeadless(Jobs[i].Settings, nullptr, stopSignal);
+            } catch (const std::exception& error) {
+                Jobs[i].Outcome = RunBrokeOff(error);
             }
-        };
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        std::vector<std::thread> workers;
-        for (std::size_t t = 0; t < std::min(cores, Jobs.size()); ++t)
-            workers.emplace_back(work);
-        for (std::thread& worker : workers)
-            worker.join();
+            return true;
+        });
     }
 
     std::size_t Scenarios;

@@ -41,6 +41,13 @@ std::string StandardScenarioDir() {
     return "data/scenarios/";
 }
 
+TRunOutcome RunBrokeOff(const std::exception& error) {
+    TRunOutcome outcome;
+    outcome.ExitStatus = RunFailed;
+    outcome.Error = std::string("the run broke off: ") + error.what();
+    return outcome;
+}
+
 std::vector<std::string> SampleConsistFiles() {
     const std::string dir = SampleVehicleFolder();
     if (dir.empty())

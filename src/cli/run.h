@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -108,6 +109,10 @@ constexpr int SampleCoachCount = 5;
 std::vector<std::string> SampleConsistFiles();
 // The folder of the standard scenarios: in the source tree, otherwise data/scenarios/.
 std::string StandardScenarioDir();
+
+// The outcome of a run that broke off with an exception (memory exhausted, say): a failed run
+// of its own, so that the runs beside it go on.
+TRunOutcome RunBrokeOff(const std::exception& error);
 
 // A progress line on a terminal, redrawn a few times a second.
 class TProgressBar {
