@@ -4,6 +4,7 @@
 #include "chart_file.h"
 #include "check.h"
 #include "chk_path.h"
+#include "option_checks.h"
 #include "run.h"
 #include "run_outputs.h"
 
@@ -42,14 +43,6 @@ const CLI::Validator Volts(
         if (end == text.c_str() || *end != '\0' || !std::isfinite(volts) || volts <= 0.0)
             return std::string("must be a number of volts above 0");
         return std::string();
-    },
-    "");
-
-// A plot's file name: one that ends in .png, .svg or .pdf.
-const CLI::Validator PlotFileName(
-    [](std::string& text) {
-        return ChartFileFormatOf(text) ? std::string()
-                                       : std::string("must end in .png, .svg or .pdf");
     },
     "");
 
@@ -422,7 +415,7 @@ CLI::App* AddCurvesCommand(CLI::App& app, TCurvesSettings& settings) {
         ->add_option("--plot", settings.PlotPath,
                      "Draw the curves: tractive effort with adhesion, resistance and the "
                      "reference, and brake force, as PNG, SVG or PDF")
-        ->check(PlotFileName)
+        ->check(ChartFileName)
         ->type_name("FILE.png|FILE.svg|FILE.pdf");
     curves->add_option("--voltage", settings.Voltage, "The line voltage")
         ->default_str("3000")

@@ -1,7 +1,7 @@
 // The command line of quorind-run: a run of a consist, or the validation of vehicle files.
 #include "run_options.h"
 
-#include "chart_plot.h"
+#include "option_checks.h"
 
 #include <CLI/CLI.hpp>
 
@@ -118,14 +118,6 @@ std::string FailureMessage(const CLI::App*, const CLI::Error& error) {
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return "quorind-run: " + text + "\n";
 }
-
-// A file for the charts: its name ends in .png, .svg or .pdf.
-const CLI::Validator ChartFileName(
-    [](std::string& text) {
-        return ChartFileFormatOf(text) ? std::string()
-                                       : std::string("must end in .png, .svg or .pdf");
-    },
-    "FILE");
 
 // A range of seeds, "A..B" or one seed.
 const CLI::Validator SeedRange(
