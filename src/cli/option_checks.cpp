@@ -10,4 +10,4 @@ const CLI::Validator ChartFileName(
         return ChartFileFormatOf(text) ? std::string()
                                        : std::string("must end in .png, .svg or .pdf");
     },
-    "FILE");
+    "");
