@@ -91,6 +91,10 @@ constexpr double Gravity = 9.81; // m/s²
 // reverses). The motion step feeds the next force step's motors with this voltage, V.
 constexpr double LineDropCurrent = 3000.0; // A
 inline double SaggedSupplyVoltage(double supplyVoltage, double branchCurrent) {
+    // Without a current the line does not sag (the factor below would be exactly 1), and a
+    // hauled vehicle without motors is spared the quotient.
+    if (branchCurrent == 0.0)
+        return MaxOf(0.0, supplyVoltage);
     return MaxOf(0.0, (1.0 - std::fabs(branchCurrent) / LineDropCurrent) * supplyVoltage);
 }
 

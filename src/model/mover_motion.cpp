@@ -134,8 +134,11 @@ void TMoverParameters::DecideDerailment(const TTrackCondition& condition) {
     // half the height); the test needs both to be known.
     const double tipOverFactor =
         HasFlags(condition.TrackFlags, TrackBit::SevereTipOver) ? SevereTipOverFactor : 1.0;
+    // The ratio is never negative, so only a positive lateral acceleration can exceed it: on
+    // straight track without cant neither quotient is worked out.
     const bool tipOverKnown = Tw > 0.0 && Dim.H > 0.0;
-    if ((tipOverKnown && OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
+    if ((tipOverKnown && LateralAcc > 0.0 &&
+         OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
         HasFlags(condition.TrackFlags, TrackBit::Derailing))
         Derail(*this);
     // A rail vehicle on a gauge more than a tenth off its own.
