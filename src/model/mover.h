@@ -91,6 +91,10 @@ constexpr double Gravity = 9.81; // m/s²
 // reverses). The motion step feeds the next force step's motors with this voltage, V.
 constexpr double LineDropCurrent = 3000.0; // A
 inline double SaggedSupplyVoltage(double supplyVoltage, double branchCurrent) {
+    // Without a current the line does not sag (the factor below would be exactly 1), and a
+    // hauled vehicle without motors is spared the quotient.
+    if (branchCurrent == 0.0)
+        return MaxOf(0.0, supplyVoltage);
     return MaxOf(0.0, (1.0 - std::fabs(branchCurrent) / LineDropCurrent) * supplyVoltage);
 }
 
@@ -492,7 +496,7 @@ public:
     // The neighbour at an end, or nullptr when nothing (or an empty slot) is there.
     TMoverParameters* NeighbourAt(int end) const { return Couplers[end].Neighbour(); }
 
-    // --- buffer and coupler forces, impacts (mover_couplers.cpp) -------------------------------
+    // --- buffer and coupler forces (mover_forces.cpp), impacts (mover_couplers.cpp) -----------
 
     // Force on this vehicle from the elastic link at an end, N, positive toward +X. The first
     // vehicle of a coupled pair computes the link and stores the reaction in the second.
@@ -503,9 +507,9 @@ public:
 
     // --- air brake (mover_brakes.cpp) ----------------------------------------------------------
 
-    double LocalBrakeShare() const;   // LBP / 10
-    double PipeBrakeShare() const;    // 0 with a full pipe, 1 at or below LoPP
-    double AuxReservoirPress() const; // MPa
+    double LocalBrakeShare() const { return LBP / 10.0; } // inline: every force step asks it
+    double PipeBrakeShare() const;                        // 0 with a full pipe, 1 at or below LoPP
+    double AuxReservoirPress() const;                     // MPa
     void RaiseBrakePress(double target, double dp);
     void LowerBrakePress(double target, double dp);
     // The brake delay of the BDelay pair in use (BrakeDelaySet; any non-zero value the second
@@ -633,23 +637,39 @@ private:
     void CommandStep(double dt);
     // The relay automation of a series-motor vehicle; a timed step sounds the switch.
     void SeriesMotorRelayStep();
-    // Main reservoir pressure, compressor, brake cylinder and brake pipe, in this order.
+    // Main reservoir pressure, compressor, brake cylinder and brake pipe, in this order
+    // (mover_brakes.cpp, beside them).
     void BrakeStep(double dt);
     // Uses sand while the sander runs; an empty sander switches itself off.
     void SanderStep(double dt);
 };
 
 // ---------------------------------------------------------------------------------------------
-// End conventions and consist geometry (mover_couplers.cpp). End 1 faces +X, end 2 faces -X;
-// a vehicle's end 1 meets the neighbour's end 2.
+// End conventions and consist geometry, inline: every link's force in every step asks them.
+// End 1 faces +X, end 2 faces -X; a vehicle's end 1 meets the neighbour's end 2.
 
-int OtherEnd(int end);   // 2 for 1, 1 for 2
-double EndSign(int end); // -1 for end 1, +1 for end 2, 0 for anything else
+// 2 for 1, 1 for 2.
+inline int OtherEnd(int end) {
+    return end == 1 ? 2 : 1;
+}
+
+// -1 for end 1, +1 for end 2, 0 for anything else.
+inline double EndSign(int end) {
+    if (end == 1)
+        return -1.0;
+    if (end == 2)
+        return 1.0;
+    return 0.0;
+}
 
 // Gap between two vehicles, m: the horizontal distance of their centres minus half of each
 // length; negative when they overlap.
-double EndDistance(const TPosition& locA, const TPosition& locB, const TDimension& dimA,
-                   const TDimension& dimB);
+inline double EndDistance(const TPosition& locA, const TPosition& locB, const TDimension& dimA,
+                          const TDimension& dimB) {
+    const double dx = locB.X - locA.X;
+    const double dy = locA.Y - locB.Y;
+    return std::sqrt(dx * dx + dy * dy) - dimB.L / 2.0 - dimA.L / 2.0;
+}
 
 // The collision of an impact between the vehicle behind (-X side) and the one ahead: an
 // elastic exchange of speeds that loses the share beta of the energy. Updates both speeds and

@@ -23,10 +23,6 @@ constexpr double AirPerPressVolume = 10.0;
 
 } // namespace
 
-double TMoverParameters::LocalBrakeShare() const {
-    return LBP / 10.0;
-}
-
 double TMoverParameters::PipeBrakeShare() const {
     if (!(PipePressSpan > 0.0))
         return 0.0;
@@ -178,4 +174,15 @@ void TMoverParameters::UpdateBrakePipe(double dt) {
     }
     if (MainReservoirAir < 0.0)
         MainReservoirAir = 0.0;
+}
+
+// Here beside its four stages, and flattened: the compiler runs them in line, without a call
+// each, once per vehicle and tick.
+[[gnu::flatten]] void TMoverParameters::BrakeStep(double dt) {
+    // The reservoir pressure is refreshed once, from the air at the start of the step: the
+    // compressor, the cylinder and the pipe all see that pressure while they change the air.
+    RefreshMainReservoirPress();
+    UpdateCompressor(dt);
+    UpdateBrakeCylinder(dt);
+    UpdateBrakePipe(dt);
 }

@@ -1,5 +1,6 @@
 // The force balance of one vehicle per tick: traction, brake force, wheel-rail adhesion with
-// wheel slip and wheel lock, coupler forces, gradient and running resistance.
+// wheel slip and wheel lock, coupler forces (the links' springs and dampers), gradient and
+// running resistance.
 #include "mover.h"
 
 #include <cmath>
@@ -23,6 +24,9 @@ constexpr double BrakeResponseShare = 0.05;
 constexpr double OerlikonHighSpeed = 50.0;
 constexpr double OerlikonHighSpeedFactor = 1.5;
 
+// A buffers-only neighbour farther away than this is forgotten by both vehicles, m.
+constexpr double ForgetNeighbourGap = 200.0;
+
 // Local brake force, kN, from the local brake handle at ratio LBP / 10.
 double LocalBrakeForce(const TMoverParameters& v) {
     const double share = v.LocalBrakeShare();
@@ -41,7 +45,9 @@ double LocalBrakeForce(const TMoverParameters& v) {
 
 } // namespace
 
-void TMoverParameters::UpdateForces(double dt) {
+// Flattened: the brake, resistance and link forces of this file run in line, without a call
+// each, once per vehicle and tick.
+[[gnu::flatten]] void TMoverParameters::UpdateForces(double dt) {
     MainsTimer += dt;
     if (EngineType == TEngineType::ElectricSeriesMotor)
         CtrlStepTimer += dt;
@@ -79,7 +85,10 @@ void TMoverParameters::UpdateForces(double dt) {
     for (int end = 1; end <= 2; ++end) {
         TBuffCoupl& coupler = Couplers[end];
         if (NeighbourAt(end) != nullptr && !coupler.IsRigid()) {
-            coupler.CouplerForce = CouplerForceOf(end, dt);
+            // A coupled neighbour that computed this link before this vehicle stored the
+            // reaction here; only a link not yet computed in this step needs the computation.
+            if (coupler.CouplerForce == 0.0)
+                coupler.CouplerForce = CouplerForceOf(end, dt);
             PullForce += coupler.CouplerForce;
         } else {
             coupler.CouplerForce = 0.0;
@@ -91,6 +100,62 @@ void TMoverParameters::UpdateForces(double dt) {
     PullForce += Gravity * Mass * CurrentGeometry.Drop / CurrentGeometry.Length;
     // At rest the drag is left out; the motion step holds the vehicle while it exceeds the pull.
     NetForce = PullForce - SignOf(Velocity) * DragForce;
+}
+
+// Here beside the force step that asks it for every link, so that the step runs it inline.
+// The link is a spring and damper on the present state, so the step length is not needed.
+double TMoverParameters::CouplerForceOf(int end, double /*dt*/) {
+    TBuffCoupl& c = Couplers[end];
+    // The neighbour has already computed this link in this step and stored the reaction here.
+    if (c.CouplerForce != 0.0)
+        return c.CouplerForce;
+    c.ImpactPending = false;
+
+    TMoverParameters* const b = NeighbourAt(end);
+    if (b == nullptr)
+        return 0.0;
+    TBuffCoupl& d = b->Couplers[OtherEnd(end)];
+
+    c.EndGap = EndDistance(Loc, b->Loc, Dim, b->Dim);
+    if (c.CouplerFlag == 0 && c.EndGap > 0.0) {
+        // Buffers apart and nothing to pull: no force; far apart, the two forget each other.
+        if (c.EndGap > ForgetNeighbourGap) {
+            d.NeighbourSlot = nullptr;
+            c.NeighbourSlot = nullptr;
+        }
+        return 0.0;
+    }
+
+    // A coupled link damps with the mean of both sides; touching buffers alone with this side's.
+    const bool coupled = c.CouplerFlag != 0;
+    const double beta = coupled ? (c.beta + d.beta) / 2.0 : c.beta;
+    const double fmax = coupled ? (c.FmaxC + c.FmaxB + d.FmaxC + d.FmaxB) / 2.0 : c.FmaxC + c.FmaxB;
+    const double relativeSpeed = Velocity - b->Velocity;
+    const double sign = EndSign(end);
+
+    // The spring acts on the gap with the mean stiffness of both sides: a stretched coupler
+    // pulls this vehicle toward the neighbour, compressed buffers push it away. The damper
+    // always opposes the relative motion; the travel limits are the sums of both sides'. A
+    // coupled link has no slack, and at gap 0 it carries no force at all.
+    double force = 0.0;
+    if (c.EndGap > 0.0) {
+        force = sign * (-(c.kC + d.kC) * c.EndGap / 2.0) - fmax * relativeSpeed * beta;
+        if (c.EndGap > c.DmaxC + d.DmaxC)
+            c.ImpactPending = true;
+    } else if (c.EndGap < 0.0) {
+        force = sign * (-(c.kB + d.kB) * c.EndGap / 2.0) - fmax * relativeSpeed * beta;
+        if (-c.EndGap > c.DmaxB + d.DmaxB) {
+            c.ImpactPending = true;
+            // An automatic coupler engages when driven in; only this side's flag is set.
+            if (c.CouplerType == TCouplerType::Automatic && c.CouplerFlag == 0)
+                c.CouplerFlag = CouplerBit::Mechanical;
+        }
+    }
+
+    // A coupled link acts on both vehicles from this one computation.
+    if (c.CouplerFlag != 0)
+        d.CouplerForce = -force;
+    return force;
 }
 
 double TMoverParameters::AdhesionOf(double friction) const {

@@ -62,10 +62,13 @@ double GroupSum(const TMoverParameters& v, int direction, double TMoverParameter
 
 // One world step of the vehicle, stage by stage. The order of the stages is part of the model:
 // every random draw (the derailed deceleration, the tip-over, gauge and coupler chance tests)
-// is taken in the same order in every run with the same seed.
-double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry,
-                                       const TTrackCondition& condition, const TSupplyLine& supply,
-                                       const TPosition& position, TOrientation& orientation) {
+// is taken in the same order in every run with the same seed. Flattened: the stages of this
+// file run in line, without a call each, once per vehicle and tick.
+[[gnu::flatten]] double TMoverParameters::AdvanceMotion(double dt, const TTrackGeometry& geometry,
+                                                        const TTrackCondition& condition,
+                                                        const TSupplyLine& supply,
+                                                        const TPosition& position,
+                                                        TOrientation& orientation) {
     TakeTrackSupplyAndPlace(geometry, condition, supply, position, orientation);
 
     // A vehicle already moved this step by a rigid neighbour only returns the shared distance.
@@ -131,8 +134,11 @@ void TMoverParameters::DecideDerailment(const TTrackCondition& condition) {
     // half the height); the test needs both to be known.
     const double tipOverFactor =
         HasFlags(condition.TrackFlags, TrackBit::SevereTipOver) ? SevereTipOverFactor : 1.0;
+    // The ratio is never negative, so only a positive lateral acceleration can exceed it: on
+    // straight track without cant neither quotient is worked out.
     const bool tipOverKnown = Tw > 0.0 && Dim.H > 0.0;
-    if ((tipOverKnown && OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
+    if ((tipOverKnown && LateralAcc > 0.0 &&
+         OverLimitChance(LateralAcc / Gravity * tipOverFactor, Tw / Dim.H, 1.0)) ||
         HasFlags(condition.TrackFlags, TrackBit::Derailing))
         Derail(*this);
     // A rail vehicle on a gauge more than a tenth off its own.
@@ -190,15 +196,6 @@ void TMoverParameters::CommandStep(double dt) {
 void TMoverParameters::SeriesMotorRelayStep() {
     if (EngineType == TEngineType::ElectricSeriesMotor && AutoRelayStep())
         ChangeFlags(SoundEvents, SoundBit::Switch);
-}
-
-void TMoverParameters::BrakeStep(double dt) {
-    // The reservoir pressure is refreshed once, from the air at the start of the step: the
-    // compressor, the cylinder and the pipe all see that pressure while they change the air.
-    RefreshMainReservoirPress();
-    UpdateCompressor(dt);
-    UpdateBrakeCylinder(dt);
-    UpdateBrakePipe(dt);
 }
 
 void TMoverParameters::SanderStep(double dt) {
