@@ -1,7 +1,7 @@
 // The command line of quorind-run: a run of a consist, or the validation of vehicle files.
 #include "run_options.h"
 
-#include "chart_plot.h"
+#include "chart_format.h"
 
 #include <CLI/CLI.hpp>
 
