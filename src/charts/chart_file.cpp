@@ -155,9 +155,7 @@ const TChartDrawing* QuorindChartDrawing() {
     // calls: it has checked the name's extension before the run.
     static constexpr TChartDrawing Drawing{
         ChartDrawingVersion,
-        static_cast<bool (*)(const TChartRecorder&, const TTrackLayout&, const std::string&,
-                             TChartFileFormat, std::string&, const TChartRecorder*)>(
-            SaveChartsFile),
+        static_cast<decltype(TChartDrawing::SaveCharts)>(SaveChartsFile),
         SaveCurvesFile,
         SaveHistogramsFile,
     };
