@@ -7,6 +7,7 @@
 #pragma once
 
 #include "characteristics.h"
+#include "chart_drawing.h"
 #include "chart_save.h"
 
 #include <qcustomplot.h>
@@ -15,16 +16,8 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
-
-// A point of a published curve, with the model's effort at its speed when that was taken.
-struct TCurveMark {
-    double SpeedKmh = 0.0;
-    double ForceKn = 0.0;
-    std::optional<double> ModelKn; // the relay automation's effort at SpeedKmh
-};
 
 // The panels, top to bottom.
 enum class TCurvePanel : int { Traction, Brakes };

@@ -2,6 +2,7 @@
 #include "chart_file.h"
 
 #include "chart_curves.h"
+#include "chart_histogram.h"
 #include "chart_plot.h"
 #include "chart_save.h"
 #include "mctools.h"
@@ -147,4 +148,16 @@ bool SaveHistogramsFile(const std::vector<THistogram>& histograms, const std::st
             return SavePlotFile(plot, file, format, HistogramFileWidth, height, heading, reason);
         },
         error);
+}
+
+const TChartDrawing* QuorindChartDrawing() {
+    // The overload that takes the format, which is the one a program that opens the module
+    // calls: it has checked the name's extension before the run.
+    static constexpr TChartDrawing Drawing{
+        ChartDrawingVersion,
+        static_cast<decltype(TChartDrawing::SaveCharts)>(SaveChartsFile),
+        SaveCurvesFile,
+        SaveHistogramsFile,
+    };
+    return &Drawing;
 }

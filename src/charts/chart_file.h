@@ -3,9 +3,9 @@
 // platform, so no display is needed.
 #pragma once
 
-#include "chart_curves.h"
-#include "chart_histogram.h"
-#include "chart_plot.h"
+#include "chart_drawing.h"
+#include "chart_format.h"
+#include "chart_histogram_bins.h"
 #include "chart_recorder.h"
 #include "track.h"
 

@@ -6,8 +6,6 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include <cctype>
-
 namespace {
 
 bool SaveImage(QCustomPlot& plot, QIODevice& device, int width, int height) {
@@ -47,22 +45,6 @@ bool SavePdf(QCustomPlot& plot, QIODevice& device, int width, int height, const 
 }
 
 } // namespace
-
-std::optional<TChartFileFormat> ChartFileFormatOf(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find_first_of('/', dot) != std::string::npos)
-        return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "png")
-        return TChartFileFormat::Png;
-    if (extension == "svg")
-        return TChartFileFormat::Svg;
-    if (extension == "pdf")
-        return TChartFileFormat::Pdf;
-    return std::nullopt;
-}
 
 bool SavePlotFile(QCustomPlot& plot, const QString& path, TChartFileFormat format, int width,
                   int height, const QString& title, QString& error) {

@@ -4,7 +4,7 @@
 
 #include "batch_plan.h"
 #include "batch_results.h"
-#include "chart_file.h"
+#include "chart_module.h"
 #include "run.h"
 #include "run_outputs.h"
 #include "scenario_tables.h"
@@ -304,7 +304,7 @@ int WriteTables(const std::string& dir, std::vector<TResultLine>& lines,
             {"peak coupler force", "peak_coupler_force_kn (kN)",
              FigureValues(lines, "peak_coupler_force_kn")},
         };
-        if (!SaveHistogramsFile(histograms, "Quorind batch " + digest, plot->WritePath(),
+        if (!DrawHistogramsFile(histograms, "Quorind batch " + digest, plot->WritePath(),
                                 *ChartFileFormatOf(plotPath), error)) {
             err << "quorind-run: " << error << "; " << outputs.LeftAsTheyWere(plot) << "\n";
             return RunFailed;

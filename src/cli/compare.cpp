@@ -1,7 +1,7 @@
 // The comparison of two versions of a vehicle file.
 #include "compare.h"
 
-#include "chart_file.h"
+#include "chart_module.h"
 #include "chk_path.h"
 #include "run.h"
 #include "run_outputs.h"
@@ -578,7 +578,7 @@ int RunCompare(const TCompareSettings& settings, std::ostream& out, std::ostream
     if (outputs.Plot) {
         std::string error;
         const TRunOutcome& first = runs.At(0, 0, false).Outcome;
-        if (!SaveChartsFile(*chartsA, first.Layout, outputs.Plot->WritePath(),
+        if (!DrawChartsFile(*chartsA, first.Layout, outputs.Plot->WritePath(),
                             *ChartFileFormatOf(settings.PlotPath), error, chartsB.get()))
             return fail(RunFailed, "cannot write the charts file \"" + settings.PlotPath + "\": " +
                                        error + "; " + outputs.Set.LeftAsTheyWere(outputs.Plot));

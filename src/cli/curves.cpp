@@ -1,7 +1,7 @@
 // The curves command of quorind-run: options, the one computation, the report and the CSV.
 #include "curves.h"
 
-#include "chart_file.h"
+#include "chart_module.h"
 #include "check.h"
 #include "chk_path.h"
 #include "option_checks.h"
@@ -594,7 +594,7 @@ int RunCurves(TCurvesSettings settings, std::ostream& out, std::ostream& err) {
     }
     std::string plotError;
     if (!failed && plot != nullptr &&
-        !SaveCurvesFile(*run.Curves, CurveMarks(run), plot->WritePath(),
+        !DrawCurvesFile(*run.Curves, CurveMarks(run), plot->WritePath(),
                         *ChartFileFormatOf(settings.PlotPath), plotError)) {
         failed = TFileError{"write", plot->File(), plot->Path(), plotError};
         failedOutput = plot;

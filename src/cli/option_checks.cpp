@@ -1,7 +1,7 @@
 // Checks of option values shared by the runner's commands.
 #include "option_checks.h"
 
-#include "chart_save.h"
+#include "chart_format.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // summary that were asked for.
 #include "run.h"
 
-#include "chart_file.h"
+#include "chart_module.h"
 #include "run_outputs.h"
 
 #include <algorithm>
@@ -384,7 +384,7 @@ TRunOutcome RunConsist(const TRunSettings& settings, const std::vector<std::stri
     }
     std::string plotError;
     if (!failedWrite && outputs.Plot &&
-        !SaveChartsFile(charts, track.Layout(), outputs.Plot->WritePath(),
+        !DrawChartsFile(charts, track.Layout(), outputs.Plot->WritePath(),
                         *ChartFileFormatOf(settings.PlotPath), plotError))
         failedWrite = TFailedWrite{{"write", "the charts file", outputs.Plot->Path(), plotError},
                                    outputs.Plot,

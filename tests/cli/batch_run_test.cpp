@@ -2,7 +2,7 @@
 // and its progress line on a terminal only.
 #include "run_process.h"
 
-#include "chart_histogram.h"
+#include "chart_histogram_bins.h"
 #include "run.h"
 #include "test_files.h"
 

@@ -48,8 +48,9 @@ int ExitStatusOf(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> Command(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {QUORIND_RUN_EXE};
+std::vector<std::string> Command(const std::string& program,
+                                 const std::vector<std::string>& arguments) {
+    std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
@@ -62,8 +63,14 @@ TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
     return run.Finish();
 }
 
+TProcessResult RunProgramCopy(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& workingDir) {
+    TRunningQuorindRun run(arguments, workingDir, program);
+    return run.Finish();
+}
+
 TRunningQuorindRun::TRunningQuorindRun(const std::vector<std::string>& arguments,
-                                       const std::string& workingDir) {
+                                       const std::string& workingDir, const std::string& program) {
     // Captured apart from the run's own directory, so that the run's files are all it holds.
     const std::string outPath = Capture.Dir() + "out.txt";
     const std::string errPath = Capture.Dir() + "err.txt";
@@ -71,7 +78,7 @@ TRunningQuorindRun::TRunningQuorindRun(const std::vector<std::string>& arguments
     if (child < 0)
         throw std::runtime_error("cannot start quorind-run");
     if (child == 0)
-        ExecInChild(Command(arguments), workingDir, outPath, &errPath);
+        ExecInChild(Command(program, arguments), workingDir, outPath, &errPath);
     Child = child;
 }
 
@@ -119,7 +126,7 @@ TProcessResult RunQuorindRunOnTerminal(const std::vector<std::string>& arguments
     if (child < 0)
         throw std::runtime_error("cannot open a pseudo-terminal");
     if (child == 0)
-        ExecInChild(Command(arguments), workingDir, outPath, nullptr);
+        ExecInChild(Command(QUORIND_RUN_EXE, arguments), workingDir, outPath, nullptr);
     TProcessResult result;
     // Read until the child has closed its side; the read then fails with EIO.
     char buffer[4096];

@@ -20,10 +20,16 @@ struct TProcessResult {
 TProcessResult RunQuorindRun(const std::vector<std::string>& arguments,
                              const std::string& workingDir);
 
-// quorind-run started as RunQuorindRun starts it, running while the test looks on.
+// As RunQuorindRun, with a copy of quorind-run at program (beside a module of the test's choice).
+TProcessResult RunProgramCopy(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& workingDir);
+
+// quorind-run (or a copy at program) started as RunQuorindRun starts it, running while the test
+// looks on.
 class TRunningQuorindRun {
 public:
-    TRunningQuorindRun(const std::vector<std::string>& arguments, const std::string& workingDir);
+    TRunningQuorindRun(const std::vector<std::string>& arguments, const std::string& workingDir,
+                       const std::string& program = QUORIND_RUN_EXE);
     // Ends a run that is still going, at once.
     ~TRunningQuorindRun();
     TRunningQuorindRun(const TRunningQuorindRun&) = delete;
