@@ -38,6 +38,11 @@ TMoverParameters* RigidNeighbour(const TMoverParameters& v, int end) {
     return v.Couplers[end].IsRigid() ? v.NeighbourAt(end) : nullptr;
 }
 
+// True when a rigid coupler joins the vehicle to a neighbour at either end.
+bool InRigidGroup(const TMoverParameters& v) {
+    return RigidNeighbour(v, 1) != nullptr || RigidNeighbour(v, 2) != nullptr;
+}
+
 // True when the walk of a rigid group in this direction goes through the end: direction 0
 // explores both ends, 1 and 2 only that end.
 bool WalksThrough(int direction, int end) {
@@ -75,7 +80,9 @@ double GroupSum(const TMoverParameters& v, int direction, double TMoverParameter
     if (StepDistance == 0.0) {
         IntegrateMotion(dt, geometry, condition);
         HandleImpactsAndClearCouplerForces(dt);
-        ShareMotion(0, Acceleration, LateralAcc, Velocity, StepDistance);
+        // A vehicle on its own has no member to hand its motion to.
+        if (InRigidGroup(*this))
+            ShareMotion(0, Acceleration, LateralAcc, Velocity, StepDistance);
     }
     const double moved = BookStepDistance();
 
@@ -111,7 +118,11 @@ void TMoverParameters::IntegrateMotion(double dt, const TTrackGeometry& geometry
     // speed and distance take the Adams-Bashforth weights 3/2 and -1/2. A derailed vehicle
     // ploughs to a stop with a random share of gravity instead (one draw, taken before this
     // step's derailment tests).
-    Acceleration = (aOld + GroupForce(0) / GroupMass(0)) / 2.0;
+    // A vehicle on its own is its whole group: the walks would sum its own force and mass.
+    const bool grouped = InRigidGroup(*this);
+    const double groupForce = grouped ? GroupForce(0) : NetForce; // N
+    const double groupMass = grouped ? GroupMass(0) : Mass;       // kg
+    Acceleration = (aOld + groupForce / groupMass) / 2.0;
     if (IsDerailed(*this))
         Acceleration = -SignOf(Velocity) * Gravity * RandomDraw();
 
