@@ -196,17 +196,33 @@ constexpr std::array<char, 200> DigitPairs = [] {
     return pairs;
 }();
 
-// Writes count digits of value, leading zeros included, and returns the end.
-char* WriteDigits(char* out, std::uint64_t value, int count) {
+// The digits a block of WriteDigits holds: 10^8 fits 32 bits.
+constexpr int BlockDigits = 8;
+constexpr std::uint64_t BlockBase = 100'000'000;
+
+// Writes count digits (at most BlockDigits) of a value below 10^count, leading zeros included,
+// two at a time, in 32-bit arithmetic.
+void WriteDigitBlock(char* out, std::uint32_t value, int count) {
     int k = count;
     for (; k >= 2; k -= 2) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        std::memcpy(out + k - 2, DigitPairs.data() + static_cast<std::size_t>(value % 100) * 2, 2);
         value /= 100;
-        out[k - 2] = DigitPairs[pair];
-        out[k - 1] = DigitPairs[pair + 1];
     }
     if (k == 1)
         out[0] = static_cast<char>('0' + value % 10);
+}
+
+// Writes count digits of a value below 10^count, leading zeros included, and returns the end:
+// blocks of BlockDigits from the right, so that only the split into blocks takes 64 bits.
+char* WriteDigits(char* out, std::uint64_t value, int count) {
+    assert(count >= 20 || value < PowersOfTen[static_cast<std::size_t>(count)]);
+    int k = count;
+    for (; k > BlockDigits; k -= BlockDigits) {
+        WriteDigitBlock(out + k - BlockDigits, static_cast<std::uint32_t>(value % BlockBase),
+                        BlockDigits);
+        value /= BlockBase;
+    }
+    WriteDigitBlock(out, static_cast<std::uint32_t>(value), k);
     return out + count;
 }
 
