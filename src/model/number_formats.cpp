@@ -157,6 +157,18 @@ TSignificand SignificandFromExpansion(double magnitude, int n) {
     return result;
 }
 
+// The binary exponent of the leading digit of a finite magnitude above 0, as std::ilogb gives
+// it, read from the bits in line rather than by a call to the maths library.
+int LeadingBinaryExponent(double magnitude) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biasedExponent = static_cast<int>(bits >> 52); // the sign bit is clear
+    if (biasedExponent != 0)
+        return biasedExponent - 1023;
+    // A subnormal: its bits are the significand, whose unit is 2^-1074.
+    return 63 - __builtin_clzll(bits) - 1074;
+}
+
 // For a finite magnitude above 0 and n from 1 to MaxSignificantDigits.
 TSignificand RoundedSignificand(double magnitude, int n) {
     const std::uint64_t lowest = PowersOfTen[static_cast<std::size_t>(n - 1)];
@@ -165,7 +177,7 @@ TSignificand RoundedSignificand(double magnitude, int n) {
     // power of ten tells; a wrong guess (next to a power of ten) is seen in the count of
     // digits and mended.
     constexpr double Log10Of2 = 0.301029995663981195;
-    int exponent = static_cast<int>(std::floor(std::ilogb(magnitude) * Log10Of2));
+    int exponent = static_cast<int>(std::floor(LeadingBinaryExponent(magnitude) * Log10Of2));
     if (exponent + 1 >= -GuessedPowersSpan && exponent + 1 <= GuessedPowersSpan &&
         magnitude >= GuessedPowersOfTen[static_cast<std::size_t>(exponent + 1 + GuessedPowersSpan)])
         ++exponent;
