@@ -54,7 +54,9 @@ struct TScaled {
 
 // Scales a finite magnitude by a power of ten exactly, with 128-bit integers: true when the
 // scale lies within +-MaxScale and the result below 2^63, so that it fits with its rounding.
-bool ScaleExactly(double magnitude, int scale, TScaled& result) {
+// Always inline: a formatted number takes it once to three times, and in line it spares the
+// call and the result's round trip through memory.
+[[gnu::always_inline]] inline bool ScaleExactly(double magnitude, int scale, TScaled& result) {
     if (scale > MaxScale || scale < -MaxScale)
         return false;
     // magnitude = significand x 2^binaryExponent, the significand below 2^53.
