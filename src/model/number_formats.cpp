@@ -216,7 +216,7 @@ constexpr std::uint64_t BlockBase = 100'000'000;
 
 // Writes count digits (at most BlockDigits) of a value below 10^count, leading zeros included,
 // two at a time, in 32-bit arithmetic.
-void WriteDigitBlock(char* out, std::uint32_t value, int count) {
+[[gnu::always_inline]] inline void WriteDigitBlock(char* out, std::uint32_t value, int count) {
     int k = count;
     for (; k >= 2; k -= 2) {
         std::memcpy(out + k - 2, DigitPairs.data() + static_cast<std::size_t>(value % 100) * 2, 2);
@@ -228,7 +228,8 @@ void WriteDigitBlock(char* out, std::uint32_t value, int count) {
 
 // Writes count digits of a value below 10^count, leading zeros included, and returns the end:
 // blocks of BlockDigits from the right, so that only the split into blocks takes 64 bits.
-char* WriteDigits(char* out, std::uint64_t value, int count) {
+// Always inline: with a constant count, as the log's, the compiler unrolls the loops.
+[[gnu::always_inline]] inline char* WriteDigits(char* out, std::uint64_t value, int count) {
     assert(count >= 20 || value < PowersOfTen[static_cast<std::size_t>(count)]);
     int k = count;
     for (; k > BlockDigits; k -= BlockDigits) {
