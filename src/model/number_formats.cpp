@@ -171,6 +171,13 @@ int LeadingBinaryExponent(double magnitude) {
     return 63 - __builtin_clzll(bits) - 1074;
 }
 
+// floor(e log10 2) for the binary exponent e of a double, in integer arithmetic: 78913 / 2^18
+// lies so close to log10 2 that the floor is exact over all of -1074..1023 (the shift of a
+// negative product is arithmetic, so it floors too).
+int FloorLog10OfPowerOfTwo(int binaryExponent) {
+    return (binaryExponent * 78913) >> 18;
+}
+
 // For a finite magnitude above 0 and n from 1 to MaxSignificantDigits.
 TSignificand RoundedSignificand(double magnitude, int n) {
     const std::uint64_t lowest = PowersOfTen[static_cast<std::size_t>(n - 1)];
@@ -178,8 +185,7 @@ TSignificand RoundedSignificand(double magnitude, int n) {
     // The decimal exponent is that of the leading binary digit or one more, as the nearest
     // power of ten tells; a wrong guess (next to a power of ten) is seen in the count of
     // digits and mended.
-    constexpr double Log10Of2 = 0.301029995663981195;
-    int exponent = static_cast<int>(std::floor(LeadingBinaryExponent(magnitude) * Log10Of2));
+    int exponent = FloorLog10OfPowerOfTwo(LeadingBinaryExponent(magnitude));
     if (exponent + 1 >= -GuessedPowersSpan && exponent + 1 <= GuessedPowersSpan &&
         magnitude >= GuessedPowersOfTen[static_cast<std::size_t>(exponent + 1 + GuessedPowersSpan)])
         ++exponent;
